@@ -114,10 +114,12 @@ bool TessaryApp::InitInstance(const QStringList& arguments) {
     m_plotElements = std::make_unique<PlotElements>();
     // The export writers, which enable the Export commands; notebook formulas are converted by
     // the kernel.
-    m_exports = std::make_unique<ExportServices>([this](const ExprNode& node) {
-        auto* session = dynamic_cast<kernel::KernelSession*>(m_session.get());
-        return session ? session->ToStandardFormText(node) : std::string("Error");
-    });
+    m_exports = std::make_unique<ExportServices>(
+        [this](const ExprNode& node) -> std::optional<std::string> {
+            auto* session = dynamic_cast<kernel::KernelSession*>(m_session.get());
+            if (!session) return std::nullopt;
+            return session->StandardFormText(node);
+        });
 
     const CommandLine line = ParseCommandLine(arguments);
     m_headless = line.action == CommandLine::Action::Print;

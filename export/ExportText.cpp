@@ -138,6 +138,7 @@ ParsedStretch ParseStretch(CompList& list, int32_t from, int32_t to,
     ParseFailed = false;
     if (!failed) {
         parsed.tree = std::move(tree);
+        parsed.start.SetAt(&list, from);
         return parsed;
     }
     parsed.text = ProseOf(list, from, to);
@@ -169,7 +170,7 @@ std::vector<ParsedStretch> ParsePieces(CompList& list, int32_t from, int32_t to,
         if (!pieces.empty() && pieces.back().text)
             *pieces.back().text += text;
         else
-            pieces.push_back({nullptr, std::move(text)});
+            pieces.push_back({nullptr, std::move(text), {}});
     };
     const auto addStretch = [&](int32_t start, int32_t end) {
         ParsedStretch parsed = ParseStretch(list, start, end, firstFailure);

@@ -52,6 +52,8 @@ std::u16string TextOfMaterial(const TextComp& comp);
 struct ParsedStretch {
     NodePtr tree;
     std::optional<std::u16string> text;
+    // Where the formula starts, for a report about it.
+    DocPos start;
 };
 
 // The tree of children from..to (exclusive) through the installed parser. A stretch that does

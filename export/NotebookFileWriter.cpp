@@ -122,10 +122,17 @@ void NotebookFileWriter::WriteQuoted(const std::u16string& text) {
 }
 
 void NotebookFileWriter::WriteFormula(const exporttext::ParsedStretch& formula) {
-    if (formula.tree && m_convert)
-        WriteRaw(m_convert(*formula.tree).c_str());
-    else if (formula.text)
+    if (formula.tree && m_convert) {
+        // A formula the kernel could not write stops the export at it, rather than going
+        // into the notebook as some other formula.
+        const std::optional<std::string> text = m_convert(*formula.tree);
+        if (text)
+            WriteRaw(text->c_str());
+        else if (!m_firstFailure)
+            m_firstFailure = formula.start;
+    } else if (formula.text) {
         WriteQuoted(*formula.text);
+    }
 }
 
 void NotebookFileWriter::WriteFormulaPieces(const std::vector<exporttext::ParsedStretch>& pieces) {

@@ -22,8 +22,8 @@ class ExprNode;
 
 class NotebookFileWriter final : public NotebookWriter {
 public:
-    // The kernel's box text for a formula.
-    using Converter = std::function<std::string(const ExprNode&)>;
+    // The kernel's box text for a formula; nothing when the kernel did not write it.
+    using Converter = std::function<std::optional<std::string>(const ExprNode&)>;
     // The file name of the default style sheet written into the style definitions.
     static constexpr const char* kStyleSheet = "Default.nb";
 
@@ -53,7 +53,8 @@ private:
     // The text in double quotes: a string of the notebook.
     void WriteQuoted(const std::u16string& text);
     // The kernel's text of a parsed formula, or the words of a stretch that is none as a
-    // string; nothing for a stretch that does not parse (the first failure is noted).
+    // string; nothing for a stretch that does not parse or a formula the kernel did not write
+    // (the first failure is noted).
     void WriteFormula(const exporttext::ParsedStretch& formula);
     // An equation's formulas with the text of its links and references: a row of them when
     // there is more than one.

@@ -600,7 +600,8 @@ int32_t KernelSession::ReadRecordList(CandidateRecords& records) {
     return count == 0 ? 1 : count;
 }
 
-std::string KernelSession::ReadStringResult() {
+std::string KernelSession::ReadStringResult(bool* wasString) {
+    if (wasString) *wasString = false;
     if (!RunPacketLoop(m_prefs.showWarnings)) return "Error";
     if (!AnswerHasExpression()) return "Error";
     std::string result = "Error";
@@ -615,7 +616,10 @@ std::string KernelSession::ReadStringResult() {
             copied = 0;
         }
         buffer.resize(static_cast<std::size_t>(std::max(copied, 0)));
-        result = ConvertLinkString(buffer);
+        // Text answers go into files of 7-bit text: a letter beyond ASCII keeps its character
+        // as an escape rather than becoming a byte of the math face.
+        result = ConvertLinkStringEscaped(buffer);
+        if (wasString) *wasString = copied == bytes;
     } else if (type == QKTOK_SYMBOL) {
         bool ok = false;
         const std::string name = TakeText(m_link, true, ok);
@@ -627,6 +631,7 @@ std::string KernelSession::ReadStringResult() {
         HandleLinkError();
     }
     NextPacketOrTearDown();
+    if (m_interrupted && wasString) *wasString = false;
     return m_interrupted ? "Error" : result;
 }
 

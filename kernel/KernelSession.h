@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kernel {
@@ -109,8 +110,11 @@ public:
     static NodePtr ErrorResult();
     // The answer as a record list; the number of records filled (at least 1).
     int32_t ReadRecordList(CandidateRecords& records);
-    // The answer as program text; "Error" when it could not be read.
-    std::string ReadStringResult();
+    // The answer as text: a string in 7-bit text, every character beyond ASCII as its escape
+    // (backslash, colon, four hexadecimal digits), as a notebook holds it; a symbol answer its
+    // name. "Error" when it could not be read. `wasString`, when given, says whether the answer
+    // was a string.
+    std::string ReadStringResult(bool* wasString = nullptr);
 
     // The kernel package protocol. Requests that cannot be sent (no kernel, or busy) answer
     // an error tree, a single empty record, "Error" or nothing.
@@ -130,6 +134,10 @@ public:
     void SetConstant(char letter, bool declare) override;
     NodePtr NextPriority(const ExprNode& list) override;
     std::string ToStandardFormText(const ExprNode& node);
+    // As ToStandardFormText, but nothing when the kernel did not write the formula: no kernel,
+    // busy, a failed request, or an answer that is no text (the kernel's "$Failed" for a
+    // formula it cannot write).
+    std::optional<std::string> StandardFormText(const ExprNode& node);
 
     const SessionPrefs& Prefs() const { return m_prefs; }
     // Replaces the preferences (sending nothing); answers show as they say from now on.
@@ -202,6 +210,11 @@ private:
     void PutRequestHead(const char* head, int32_t count);
     void PutSymbol(const char* name);
     void EndRequest();
+    // Sends ToString[Hold[node], StandardForm] and reads the text answer; the caller has
+    // checked that it can send.
+    std::string RequestStandardForm(const ExprNode& node, bool& wasString);
+    // The formula of the kernel's text, wrapped once in \( \).
+    static std::string ReshapeStandardForm(std::string text);
     // False (after handling any error) when the answer packet holds no expression.
     bool AnswerHasExpression();
     NodePtr ReadAnswerTree();

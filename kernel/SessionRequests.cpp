@@ -184,16 +184,30 @@ NodePtr KernelSession::NextPriority(const ExprNode& list) {
 
 std::string KernelSession::ToStandardFormText(const ExprNode& node) {
     if (!CanSend()) return "Error";
-    std::string text;
-    {
-        RequestScope scope(*this, false);
-        QKPutFunction(m_link, "ToString", 2);
-        QKPutFunction(m_link, "Hold", 1);
-        node.PutStandardToLink(m_link);
-        PutSymbol("StandardForm");
-        EndRequest();
-        text = ReadStringResult();
-    }
+    bool unused = false;
+    return ReshapeStandardForm(RequestStandardForm(node, unused));
+}
+
+std::optional<std::string> KernelSession::StandardFormText(const ExprNode& node) {
+    if (!CanSend()) return std::nullopt;
+    bool wasString = false;
+    std::string text = RequestStandardForm(node, wasString);
+    if (!wasString) return std::nullopt;
+    return ReshapeStandardForm(std::move(text));
+}
+
+std::string KernelSession::RequestStandardForm(const ExprNode& node, bool& wasString) {
+    RequestScope scope(*this, false);
+    QKPutFunction(m_link, "ToString", 2);
+    QKPutFunction(m_link, "Hold", 1);
+    node.PutStandardToLink(m_link);
+    PutSymbol("StandardForm");
+    EndRequest();
+    return ReadStringResult(&wasString);
+}
+
+std::string KernelSession::ReshapeStandardForm(std::string text) {
+    // The kernel writes the held formula as \!\(Hold[...]\): the formula lies between.
     if (text.size() > 12) text = text.substr(9, text.size() - 12);
     const bool wrapped = text.size() >= 4 && text.compare(0, 2, "\\(") == 0 &&
                          text.compare(text.size() - 2, 2, "\\)") == 0;

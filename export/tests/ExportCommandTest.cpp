@@ -143,6 +143,21 @@ TEST_F(ExportCommandTest, AFormulaThatDoesNotParseStopsTheMathMLAndNotebookExpor
     ExpectRefused(Sequence().GetAt(1)->GetList(1), 1);
 }
 
+// A formula the kernel cannot write stops the notebook export before any file is made, and
+// the caret goes to it.
+TEST_F(ExportCommandTest, AFormulaTheKernelCannotWriteStopsTheNotebookExport) {
+    ConnectedKernel kernel;
+    ExportServices exports([](const ExprNode&) -> std::optional<std::string> { return {}; });
+    host.saveAnswer = FilePath("Week.nb");
+    EXPECT_FALSE(document.OnExport(kNotebook));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(FilePath("Week.nb"))));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], CTessaryDoc::kBadExpressionMessage);
+    ASSERT_EQ(host.selected.size(), 1u);
+    EXPECT_EQ(host.selected[0].GetList(), Sequence().GetAt(1)->GetList(1));
+    EXPECT_EQ(host.selected[0].index, 1);
+}
+
 // The paragraph "See [link] here." through every export command: the link's shown text is
 // text, and nothing stops an export that checks its formulas first.
 TEST_F(ExportCommandTest, ALinkInBodyTextIsItsShownTextInEveryExport) {

@@ -194,11 +194,12 @@ public:
         writer.EndDocument();
     }
 
-    // Formulas convert to "<" and the formula's kernel input ">".
-    std::string Notebook() {
+    // Every formula converts to "BOX", unless `convert` is given.
+    std::string Notebook(NotebookFileWriter::Converter convert = nullptr) {
         LayOutAll();
         StringStream out;
-        NotebookFileWriter writer(out, [](const ExprNode&) { return std::string("BOX"); });
+        if (!convert) convert = [](const ExprNode&) { return std::string("BOX"); };
+        NotebookFileWriter writer(out, std::move(convert));
         writer.WriteHeader();
         for (ParaComp* para : doc.paragraphs)
             WriteParagraphNotebook(*para, writer);

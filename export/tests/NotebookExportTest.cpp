@@ -172,6 +172,36 @@ TEST_F(NotebookExportTest, AFormulaThatDoesNotParseIsSkippedAndReported) {
     EXPECT_TRUE(NotebookSyntax(notebook).IsOneExpression());
 }
 
+// A formula the kernel did not write is left out and reported at its start, in a formula cell
+// and amid text alike; the formulas it did write are there.
+TEST_F(NotebookExportTest, AFormulaTheKernelDidNotWriteIsReported) {
+    ParaComp& text = Para(Style::kParagraph);
+    Add(text, "a ", kRoman).Add(text, "y", kMath);
+    ParaComp& equation = Para(Style::kPlainEquation);
+    Add(equation, "x+1", kMath);
+    const struct {
+        int refused; // the formula the kernel does not write, counted from 1 in document order
+        const CompList* list;
+        int32_t index;
+        const char* kept;
+    } rows[] = {{1, text.GetList(1), 3, "Cell[BoxData[\nF2]"},
+                {2, equation.GetList(1), 1, "Cell[BoxData[F1],\"Output\"]"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.refused);
+        firstFailure.reset();
+        int count = 0;
+        const std::string notebook = Notebook([&](const ExprNode&) -> std::optional<std::string> {
+            if (++count == row.refused) return std::nullopt;
+            return "F" + std::to_string(count);
+        });
+        ASSERT_TRUE(firstFailure.has_value());
+        EXPECT_EQ(firstFailure->GetList(), row.list);
+        EXPECT_EQ(firstFailure->index, row.index);
+        EXPECT_NE(notebook.find(row.kept), std::string::npos) << notebook;
+        EXPECT_EQ(notebook.find("F" + std::to_string(row.refused)), std::string::npos) << notebook;
+    }
+}
+
 // Links and references write their text into the text around them; amid mathematics they end
 // the formula.
 TEST_F(NotebookExportTest, LinksAndReferencesAreTextOfTheirCell) {

@@ -306,6 +306,7 @@ TEST_F(SessionTest, WithoutAKernelNothingIsSentAndTheRefusalsAnswerTheirDefaults
     EXPECT_EQ(session.EvaluateDrop(*Sym("x"), *Sym("y"), records), 1);
     EXPECT_EQ(records[0].value, 0);
     EXPECT_EQ(session.ToStandardFormText(*Sym("x")), "Error");
+    EXPECT_EQ(session.StandardFormText(*Sym("x")), std::nullopt);
     EXPECT_EQ(session.ComputePlot(*Sym("x"))->TypeTag(), TypeTag("errN"));
     session.SetConstant('a', true);
     session.SetSessionPrefs();

@@ -242,5 +242,37 @@ TEST_F(SessionTest, StandardFormTextKeepsTheLinearPartAndWrapsItOnce) {
     }
 }
 
+// A text answer keeps every character as the notebook's escape: Greek letters and signs by
+// their hexadecimal code, the kernel's private backslash forms as backslash sequences.
+TEST_F(SessionTest, TextAnswersKeepTheirCharactersAsEscapes) {
+    const struct {
+        const char16_t* answer;
+        const char* text;
+    } rows[] = {
+        {u"\\!\\(Hold[x <= \u03BB]\\)", "\\(x <= \\:03bb\\)"},
+        {u"\\!\\(Hold[\u03B1 \u2264 \u03A9]\\)", "\\(\\:03b1 \\:2264 \\:03a9\\)"},
+        {u"\\!\\(Hold[\uF7C1a\uF7C0]\\)", "\\(\\!a\\)\\)"},
+    };
+    for (const auto& row : rows) {
+        const std::u16string answer(row.answer);
+        SCOPED_TRACE(row.text);
+        kernel->Serve({ReturnExpr([answer](QKLINK link) {
+            QKPutUnicodeString(link, answer.data(), static_cast<int32_t>(answer.size()));
+        })});
+        EXPECT_EQ(session.StandardFormText(*Sym("y")), std::optional<std::string>(row.text));
+    }
+}
+
+// A kernel that cannot write the formula answers a symbol; the notebook gets no text for it,
+// though the plain request still wraps what it read.
+TEST_F(SessionTest, AFormulaTheKernelDidNotWriteHasNoText) {
+    kernel->Serve({ReturnSymbol("$Failed")});
+    EXPECT_EQ(session.StandardFormText(*Sym("y")), std::nullopt);
+    kernel->Serve({ReturnSymbol("$Failed")});
+    EXPECT_EQ(session.ToStandardFormText(*Sym("y")), "\\($Failed\\)");
+    kernel->Serve({ReturnString("\\!\\(Hold[y]\\)")});
+    EXPECT_EQ(session.StandardFormText(*Sym("y")), std::optional<std::string>("\\(y\\)"));
+}
+
 } // namespace
 } // namespace kerneltest

@@ -1,5 +1,6 @@
 #include "LinkIO.h"
 
+#include "LinkText.h"
 #include "RealDigits.h"
 
 #include <algorithm>
@@ -70,19 +71,8 @@ private:
     }
 
     std::optional<std::string> takeText(bool symbol) {
-        const unsigned char* bytes = nullptr;
-        int32_t length = 0;
-        int32_t ok = symbol ? QKGetByteSymbol(m_link, &bytes, &length, '?')
-                            : QKGetByteString(m_link, &bytes, &length, '?');
-        if (!ok) {
-            fail("unreadable text");
-            return std::nullopt;
-        }
-        std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
-        if (symbol)
-            QKDisownByteSymbol(m_link, bytes, length);
-        else
-            QKDisownByteString(m_link, bytes, length);
+        auto text = getLinkText(m_link, symbol);
+        if (!text) fail("unreadable text");
         return text;
     }
 
@@ -126,6 +116,15 @@ bool putNumberText(QKLINK link, int32_t token, const std::string& text) {
            QKPutData(link, text.data(), static_cast<int32_t>(text.size()));
 }
 
+// A head beyond ASCII (a function named by a Greek letter) goes as a symbol of whole characters.
+bool putHead(QKLINK link, const std::string& head, int32_t count) {
+    const bool ascii = std::all_of(head.begin(), head.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) return QKPutFunction(link, head.c_str(), count);
+    return QKPutNext(link, QKTOK_FUNCTION) && QKPutArgCount(link, count) &&
+           putLinkText(link, head, true);
+}
+
 } // namespace
 
 std::optional<Expr> readExpr(QKLINK link, std::string* error, ReadLimits limits) {
@@ -148,11 +147,9 @@ bool writeExpr(QKLINK link, const Expr& e) {
         if (e.machineReal) return QKPutDouble(link, e.real);
         return putNumberText(link, QKTOK_REAL, e.text);
     case Expr::Kind::String:
-        return QKPutByteString(link, reinterpret_cast<const unsigned char*>(e.text.data()),
-                               static_cast<int32_t>(e.text.size()));
+        return putLinkText(link, e.text, false);
     case Expr::Kind::Symbol:
-        return QKPutByteSymbol(link, reinterpret_cast<const unsigned char*>(e.text.data()),
-                               static_cast<int32_t>(e.text.size()));
+        return putLinkText(link, e.text, true);
     case Expr::Kind::Function:
         break;
     }
@@ -161,7 +158,7 @@ bool writeExpr(QKLINK link, const Expr& e) {
         if (!QKPutNext(link, QKTOK_FUNCTION) || !QKPutArgCount(link, count) ||
             !writeExpr(link, *e.compoundHead))
             return false;
-    } else if (!QKPutFunction(link, e.text.c_str(), count)) {
+    } else if (!putHead(link, e.text, count)) {
         return false;
     }
     for (const Expr& arg : e.args)

@@ -1,6 +1,7 @@
 #include "Package.h"
 
 #include "DragTools.h"
+#include "InputForm.h"
 #include "Markers.h"
 #include "Plotting.h"
 #include "RealDigits.h"
@@ -186,9 +187,12 @@ Expr Package::ordered(Expr e) const {
 
 Expr Package::toStandardFormText(const Expr& r) const {
     // The editor drops the first nine and the last three characters of a long answer and keeps
-    // what lies between them: the linear text.
+    // what lies between them: the formula in the kernel's input syntax. A formula that syntax
+    // cannot write fails rather than being written as another.
     const Expr& held = r.args[0].isCall("Hold", 1) ? r.args[0].args[0] : r.args[0];
-    return Expr::string("\\!\\(Hold[" + linearText(held) + "]\\)");
+    const std::optional<std::string> text = inputFormText(held);
+    if (!text) return failed();
+    return Expr::string("\\!\\(Hold[" + *text + "]\\)");
 }
 
 Expr Package::runCode(const Expr& code) {
