@@ -213,13 +213,20 @@ LinkError GetState::readArrayFrame(LinkStream& in) {
         ++p;
         int64_t dim = 0;
         int64_t length = 0;
-        if (!wire::parseCount(p, end, dim) || p >= end || *p++ != wire::kSymbol ||
+        if (!wire::parseCount(p, end, dim) || p >= end) return QKERR_INCONSISTENT_DATA;
+        // The head symbol as the writer's text encoder wrote it: a `#` token, or `Y` toward a
+        // peer that reads the plain form only.
+        const uint8_t headType = *p++;
+        if ((headType != wire::kSymbol && headType != wire::kPlainSymbol) ||
             !wire::parseCount(p, end, length) || length >= end - p ||
             !wire::isTerminator(p[length]))
             return QKERR_INCONSISTENT_DATA;
         TextToken head(m_memory);
         head.characters.assign(p, p + length);
-        if (const LinkError rc = head.parseWire()) return rc;
+        if (headType == wire::kPlainSymbol)
+            head.takePlain(false);
+        else if (const LinkError rc = head.parseWire())
+            return rc;
         p += length + 1;
         product *= dim;
         if (product > wire::kMaxCount) return QKERR_INCONSISTENT_DATA;
@@ -253,8 +260,8 @@ LinkError GetState::nextArrayToken() {
         m_phase = kFresh;
         return 0;
     }
-    m_type = wire::kSymbol;
     m_text = m_arrayHeads[m_arrayLeft.size() - 1];
+    m_type = m_text.encoding == 0 ? wire::kPlainSymbol : wire::kSymbol;
     m_size = m_remaining = 0;
     m_phase = kHeld;
     if (m_arrayLeft.back() == 0) {
@@ -377,11 +384,8 @@ LinkError GetState::holdTextPayload(LinkStream& in) {
     if (wire::isPlainTextType(m_type)) {
         // Plain form: the bytes themselves; numbers in it are number text.
         const bool number = m_type == wire::kPlainInteger || m_type == wire::kPlainReal;
-        t.encoding = number ? 'B' : 0;
-        t.identifier = wire::kTextIdentifier;
-        t.headerSize = 0;
         if (const LinkError rc = readBounded(in, m_remaining, t.characters)) return rc;
-        t.count = number ? static_cast<int64_t>(t.characters.size()) : -1;
+        t.takePlain(number);
         return 0;
     }
     if (const LinkError rc = readBounded(in, m_remaining, t.characters)) return rc;
