@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "ExportGuard.h"
 #include "Link.h"
+#include "LiveHandles.h"
 #include "NumberConverter.h"
 #include "ParameterRecord.h"
 
@@ -86,13 +87,15 @@ QK_API QKENV QKBegin(QKParametersPointer parameters) noexcept try {
     }
     setUpFeatures(env);
     corvinet::installDefaultDialogs(env);
+    corvinet::enterEnvironment(env);
     return env;
 } catch (...) {
     return corvinet::exportFailed<QKENV>(nullptr);
 }
 
 QK_API void QKEnd(QKENV env) noexcept try {
-    if (!env) return;
+    // An environment that was ended already is not touched again.
+    if (!env || !corvinet::leaveEnvironment(env)) return;
     LinkEnvironment::Registry& links = env->linkEnv->registry;
     while (!links.empty())
         QKClose(links.begin()->second);
@@ -118,6 +121,9 @@ QK_API QKENV QKInitialize(QKParametersPointer parameters) noexcept try {
 QK_API QKENV QKDeinitialize(QKENV env) noexcept try {
     if (!env) return nullptr;
     std::lock_guard lock(processMutex);
+    // One call more than QKInitialize finds the environment ended: it answers null and touches
+    // nothing.
+    if (!corvinet::isLiveEnvironment(env)) return nullptr;
     if (env->refCount-- == 2) {
         if (env == processEnv) processEnv = nullptr;
         QKEnd(env);

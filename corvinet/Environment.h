@@ -31,6 +31,7 @@ struct QKEnvironment {
     char textId[64] = {};
     int32_t interfaceLevel = 0;
     int32_t refCount = 0;
+    QKEnvironment* nextLive = nullptr; // LiveHandles.h
 
     void* allocate(std::size_t size) const { return memory.get(size); }
     void free(void* p) const { memory.put(p); }

@@ -27,6 +27,7 @@ constexpr ErrorRow kErrors[] = {
     {QKERR_OUT_OF_MEMORY, "out of memory"},
     {QKERR_ACCEPT_FAILED, "failure to accept socket connection"},
     {QKERR_UNCONNECTED, "a deferred connection is still unconnected"},
+    {QKERR_NO_ROOM, "the buffer has no room for the next character"},
     {QKERR_END_PACKET, "unexpected or missing call of QKEndPacket"},
     {QKERR_UNREAD_DATA, "QKNextPacket called while the current packet has unread data"},
     {QKERR_UNKNOWN_PACKET, "QKNextPacket read in an unknown packet head"},

@@ -94,6 +94,7 @@ bool GetState::isTokenWithTerminator() const {
 }
 
 LinkError GetState::readTypeByte(LinkStream& in) {
+    m_endedByPiece = false;
     m_heldNumber = false;
     m_synthetic = false;
     m_counted.clear();
@@ -212,13 +213,20 @@ LinkError GetState::readArrayFrame(LinkStream& in) {
         ++p;
         int64_t dim = 0;
         int64_t length = 0;
-        if (!wire::parseCount(p, end, dim) || p >= end || *p++ != wire::kSymbol ||
+        if (!wire::parseCount(p, end, dim) || p >= end) return QKERR_INCONSISTENT_DATA;
+        // The head symbol as the writer's text encoder wrote it: a `#` token, or `Y` toward a
+        // peer that reads the plain form only.
+        const uint8_t headType = *p++;
+        if ((headType != wire::kSymbol && headType != wire::kPlainSymbol) ||
             !wire::parseCount(p, end, length) || length >= end - p ||
             !wire::isTerminator(p[length]))
             return QKERR_INCONSISTENT_DATA;
         TextToken head(m_memory);
         head.characters.assign(p, p + length);
-        if (const LinkError rc = head.parseWire()) return rc;
+        if (headType == wire::kPlainSymbol)
+            head.takePlain(false);
+        else if (const LinkError rc = head.parseWire())
+            return rc;
         p += length + 1;
         product *= dim;
         if (product > wire::kMaxCount) return QKERR_INCONSISTENT_DATA;
@@ -252,8 +260,8 @@ LinkError GetState::nextArrayToken() {
         m_phase = kFresh;
         return 0;
     }
-    m_type = wire::kSymbol;
     m_text = m_arrayHeads[m_arrayLeft.size() - 1];
+    m_type = m_text.encoding == 0 ? wire::kPlainSymbol : wire::kSymbol;
     m_size = m_remaining = 0;
     m_phase = kHeld;
     if (m_arrayLeft.back() == 0) {
@@ -307,6 +315,11 @@ LinkError GetState::finish(LinkStream& in, View view) {
     }
     release();
     return 0;
+}
+
+void GetState::endByLastPiece() {
+    release();
+    m_endedByPiece = true;
 }
 
 void GetState::release() {
@@ -371,11 +384,8 @@ LinkError GetState::holdTextPayload(LinkStream& in) {
     if (wire::isPlainTextType(m_type)) {
         // Plain form: the bytes themselves; numbers in it are number text.
         const bool number = m_type == wire::kPlainInteger || m_type == wire::kPlainReal;
-        t.encoding = number ? 'B' : 0;
-        t.identifier = wire::kTextIdentifier;
-        t.headerSize = 0;
         if (const LinkError rc = readBounded(in, m_remaining, t.characters)) return rc;
-        t.count = number ? static_cast<int64_t>(t.characters.size()) : -1;
+        t.takePlain(number);
         return 0;
     }
     if (const LinkError rc = readBounded(in, m_remaining, t.characters)) return rc;
@@ -585,8 +595,8 @@ LinkError GetState::countText(LinkStream& in, TextSource::Width width, uint8_t r
     return 0;
 }
 
-void GetState::takeCharacters(void* out, int64_t capacity, int64_t& units, int64_t& characters,
-                              int64_t& left) {
+LinkError GetState::takeCharacters(void* out, int64_t capacity, int64_t& units, int64_t& characters,
+                                   int64_t& left) {
     const uint8_t* from = m_counted.data() + m_countedPos;
     const uint8_t* end = m_counted.data() + m_counted.size();
     std::size_t bytes = 0;
@@ -611,11 +621,14 @@ void GetState::takeCharacters(void* out, int64_t capacity, int64_t& units, int64
         units = characters;
         bytes = static_cast<std::size_t>(characters) * unit;
     }
+    left = m_countedLeft - characters;
+    // A reading loop must see either progress or a failure, never a success that gives nothing.
+    if (characters == 0 && left > 0) return QKERR_NO_ROOM;
     if (bytes > 0) std::memcpy(out, from, bytes);
     m_countedPos += bytes;
-    m_countedLeft -= characters;
-    left = m_countedLeft;
-    if (m_countedPos == m_counted.size()) release();
+    m_countedLeft = left;
+    if (m_countedPos == m_counted.size()) endByLastPiece();
+    return 0;
 }
 
 LinkError GetState::bytesToGet(LinkStream& in, int64_t& count) {
@@ -661,6 +674,7 @@ LinkError GetState::getData(LinkStream& in, void* out, int64_t capacity, int64_t
                             View view) {
     copied = 0;
     if (capacity < 0) return QKERR_GET_SEQUENCE;
+    if (endedByPiece()) return 0;
     if (m_phase == kCounted) {
         if (m_countedWidth != TextSource::k7Bit) return QKERR_GET_SEQUENCE;
         const auto n = static_cast<std::size_t>(
@@ -669,7 +683,7 @@ LinkError GetState::getData(LinkStream& in, void* out, int64_t capacity, int64_t
         m_countedPos += n;
         m_countedLeft = -1; // bytes taken need not end at a character
         copied = static_cast<int64_t>(n);
-        if (m_countedPos == m_counted.size()) release();
+        if (m_countedPos == m_counted.size()) endByLastPiece();
         return 0;
     }
     if (m_phase == kIdle) {
@@ -682,7 +696,7 @@ LinkError GetState::getData(LinkStream& in, void* out, int64_t capacity, int64_t
         copyHeldWire(static_cast<uint8_t*>(out), m_heldTaken, n);
         m_heldTaken += n;
         copied = static_cast<int64_t>(n);
-        if (m_heldTaken == heldWireSize()) release();
+        if (m_heldTaken == heldWireSize()) endByLastPiece();
         return 0;
     }
     if (m_phase == kHeld || isCountToken(m_type)) return QKERR_GET_SEQUENCE;
@@ -695,7 +709,7 @@ LinkError GetState::getData(LinkStream& in, void* out, int64_t capacity, int64_t
     if (m_remaining == 0) {
         if (isTokenWithTerminator())
             if (const LinkError rc = readTerminator(in)) return rc;
-        release();
+        endByLastPiece();
     }
     return 0;
 }

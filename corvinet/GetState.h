@@ -8,7 +8,10 @@
 // sized (its count field is read; `remaining` bytes of it are still on the wire) -> held (its
 // contents are read into memory: text, or a binary number's bytes) or counted (re-expressed as
 // 7-bit text for QKBytesToGet / QKGetData). A token whose getter failed (a number that does not
-// fit, say) stays held, so that another getter can still read it.
+// fit, say) stays held, so that another getter can still read it. A token handed out in pieces
+// (QKGetData, QKGetRawData, the character getters) is complete with its last piece: until the
+// next token is read there is no current token, and a further piece is empty, so that the next
+// token stays where it is for any getter.
 //
 // The owed count is the number of expressions the current packet still owes: reading a token
 // takes one (0 counts as the packet's one expression), a function's argument count adds its
@@ -72,9 +75,12 @@ public:
     // Copies whole characters of the counted text: at most `capacity` bytes of 7-bit text (an
     // escape is never split) or `capacity` characters of 8-bit or 16-bit text. `units` gets
     // the bytes or characters copied, `characters` the characters, `left` the characters still
-    // to come; the token ends with its last piece.
-    void takeCharacters(void* out, int64_t capacity, int64_t& units, int64_t& characters,
-                        int64_t& left);
+    // to come; the token ends with its last piece. QKERR_NO_ROOM, with nothing taken, when
+    // characters are left and the next one does not fit `capacity`.
+    LinkError takeCharacters(void* out, int64_t capacity, int64_t& units, int64_t& characters,
+                             int64_t& left);
+    // The last token was completed by its last piece and no token has been read since.
+    bool endedByPiece() const { return m_phase == kIdle && m_endedByPiece; }
     // The current token's bytes as they lie on the wire (after QKBytesToGet: its 7-bit text).
     // A held token (one whose getter failed, an array head) gives them from memory, in the raw
     // view only; once any are taken, no getter can read it whole any more.
@@ -140,6 +146,7 @@ private:
     LinkError nextArrayToken();
     void arrayChildDone();
     bool isTokenWithTerminator() const;
+    void endByLastPiece();
     std::size_t heldWireSize() const;
     void copyHeldWire(uint8_t* out, std::size_t from, std::size_t n) const;
 
@@ -163,7 +170,8 @@ private:
     std::size_t m_heldTaken = 0; // wire bytes of the held token handed out raw
     ByteVector m_counted;        // counted phase: the token's text at m_countedWidth
     std::size_t m_countedPos = 0;
-    int64_t m_countedLeft = 0; // characters of it not yet handed out; -1 not yet counted
+    int64_t m_countedLeft = 0;   // characters of it not yet handed out; -1 not yet counted
+    bool m_endedByPiece = false; // see endedByPiece()
     TextSource::Width m_countedWidth = TextSource::k7Bit;
 
     // An array being read: its dimensions and heads per level, the children still to come in

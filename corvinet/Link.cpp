@@ -4,6 +4,7 @@
 #include "Environment.h"
 #include "ExportGuard.h"
 #include "Launch.h"
+#include "LiveHandles.h"
 
 #include <algorithm>
 #include <new>
@@ -14,20 +15,6 @@ using corvinet::DeviceLink;
 
 void report(int32_t* error, int32_t code) {
     if (error) *error = code;
-}
-
-// Enters the link in the registry under the next link number; false when memory runs out.
-bool registerLink(QKLINK link) {
-    LinkEnvironment& linkEnv = *link->linkEnv;
-    int32_t number = ++linkEnv.lastNumber;
-    try {
-        linkEnv.registry.emplace(number, link);
-    } catch (const std::bad_alloc&) {
-        --linkEnv.lastNumber;
-        return false;
-    }
-    link->number = number;
-    return true;
 }
 
 // A link record over `device` (whose count the link takes over), reading where `readFrom`
@@ -43,7 +30,7 @@ QKLINK newLink(LinkEnvironment& linkEnv, DeviceLink* device, const QKLinkRecord*
         ready = !link->stream.duplicateFrom(readFrom->stream);
     else
         link->stream.open(device);
-    if (!ready || !registerLink(link)) {
+    if (!ready || !corvinet::registerLink(link)) {
         link->~QKLinkRecord();
         linkEnv.freeLinkRecord(memory);
         return nullptr;
@@ -145,7 +132,8 @@ QK_API QKLINK QKDuplicateLink(QKLINK link, const char* name, int32_t* error) noe
 QK_API int32_t QKDestroy(QKLINK link, DeviceMainProc* device, DeviceStream** stream) noexcept try {
     if (device) *device = nullptr;
     if (stream) *stream = nullptr;
-    if (!link) return 0;
+    // A link that was closed already is in no registry: it is not touched again.
+    if (!link || !corvinet::unregisterLink(link)) return 0;
     // Pending output goes out while the link still can; a link that is going away has no one
     // left to report a failed flush to.
     if (link->error == 0) static_cast<void>(link->stream.flush());
@@ -153,7 +141,6 @@ QK_API int32_t QKDestroy(QKLINK link, DeviceMainProc* device, DeviceStream** str
     LinkEnvironment& linkEnv = *link->linkEnv;
     linkEnv.memory.put(link->name);
     link->name = nullptr;
-    linkEnv.registry.erase(link->number);
     passLaunchWatchOn(link);
     corvinet::endLaunchWatch(link->launch);
     link->launch = nullptr;

@@ -3,6 +3,7 @@
 #include "Environment.h"
 #include "ExportGuard.h"
 #include "Link.h"
+#include "LiveHandles.h"
 
 LinkEnvironment::~LinkEnvironment() {
     dropSpares();
@@ -38,13 +39,17 @@ void LinkEnvironment::dropSpares() {
 QK_API QKLINKENV QKInit(QKAllocator allocator, QKDeallocator deallocator, QKENV env) noexcept try {
     if (!allocator || !deallocator) return nullptr;
     corvinet::AllocatorPair pair{allocator, deallocator};
-    return pair.make<LinkEnvironment>(env, pair);
+    LinkEnvironment* linkEnv = pair.make<LinkEnvironment>(env, pair);
+    if (linkEnv) corvinet::enterLinkEnvironment(linkEnv);
+    return linkEnv;
 } catch (...) {
     return corvinet::exportFailed<QKLINKENV>(nullptr);
 }
 
 QK_API void QKDeinit(QKLINKENV linkEnv) noexcept try {
-    if (linkEnv) corvinet::AllocatorPair(linkEnv->memory).destroy(linkEnv);
+    if (!linkEnv) return;
+    corvinet::leaveLinkEnvironment(linkEnv);
+    corvinet::AllocatorPair(linkEnv->memory).destroy(linkEnv);
 } catch (...) {
     corvinet::exportFailed(nullptr);
 }

@@ -24,7 +24,8 @@ struct LinkEnvironment {
     int32_t lastNumber = 0; // the last link number given out
     Registry registry;
     corvinet::StreamPool pool;
-    void* spareLink = nullptr; // one recycled link record
+    void* spareLink = nullptr;           // one recycled link record
+    LinkEnvironment* nextLive = nullptr; // LiveHandles.h
 
     // Memory through the cache: when the allocator fails, the spares are given back and the
     // request is tried exactly once more.

@@ -51,6 +51,13 @@ LinkError TextToken::parseWire(const uint8_t* data, std::size_t size) {
     return 0;
 }
 
+void TextToken::takePlain(bool number) {
+    encoding = number ? 'B' : 0;
+    identifier = wire::kTextIdentifier;
+    headerSize = 0;
+    count = number ? static_cast<int64_t>(characters.size()) : -1;
+}
+
 void TextToken::to7Bit(ByteVector& out) const {
     if (encoding == 'A') {
         out.insert(out.end(), characters.begin(), characters.end());

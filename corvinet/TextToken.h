@@ -38,6 +38,9 @@ struct TextToken {
     LinkError parseWire();
     // The same for token data that lies elsewhere in memory, copied into `characters`.
     LinkError parseWire(const uint8_t* data, std::size_t size);
+    // Takes `characters` as the data of a plain-form token (`S`, `Y`, `I`, `R`): the older
+    // multi-byte text, or for a number its text as 8-bit characters. It has no header.
+    void takePlain(bool number);
 
     // Appends the text to `out` as 7-bit escaped text.
     void to7Bit(ByteVector& out) const;

@@ -39,6 +39,7 @@ TEST_F(ErrorTableTest, CodesHaveTheirMessages) {
         {5, "QKPut out of sequence"},
         {10, "a deferred connection is still unconnected"},
         {11, "the other side closed the link, you may still get undelivered data"},
+        {12, "the buffer has no room for the next character"},
         {22, "QKNextPacket called while the current packet has unread data"},
         {25, "a put or get was aborted before affecting the link"},
         {34, "protocol unavailable"},

@@ -30,12 +30,12 @@ TEST_F(TextPieces, SevenBitPiecesNeverSplitAnEscape) {
 
     struct Piece {
         int32_t capacity;
-        std::string bytes;
+        std::string bytes; // empty: the next character does not fit, and the call fails
         int32_t left;
     };
     const Piece pieces[] = {
         {6, "a", 2}, // the escape does not fit after the a
-        {5, "", 2},  // nor alone in five bytes
+        {5, "", 2},  // nor alone in five bytes: no room, and the token stays
         {6, std::string(alpha, 6), 1},
         {64, "b", 0},
     };
@@ -43,10 +43,17 @@ TEST_F(TextPieces, SevenBitPiecesNeverSplitAnEscape) {
         SCOPED_TRACE(piece.capacity);
         char buffer[64];
         int32_t left = -1, bytes = -1, characters = -1;
-        ASSERT_TRUE(QKGet7BitCharacters(link, &left, buffer, piece.capacity, &bytes, &characters));
+        const bool fits = !piece.bytes.empty();
+        ASSERT_EQ(QKGet7BitCharacters(link, &left, buffer, piece.capacity, &bytes, &characters) !=
+                      0,
+                  fits);
         EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(bytes)), piece.bytes);
-        EXPECT_EQ(characters, piece.bytes.empty() ? 0 : 1);
+        EXPECT_EQ(characters, fits ? 1 : 0);
         EXPECT_EQ(left, piece.left);
+        if (!fits) {
+            EXPECT_EQ(QKError(link), QKERR_NO_ROOM);
+            ASSERT_TRUE(QKClearError(link));
+        }
     }
     expectNextTokenIntact();
 }

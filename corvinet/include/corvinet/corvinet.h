@@ -92,6 +92,7 @@ enum {
     QKERR_ACCEPT_FAILED = 9,
     QKERR_UNCONNECTED = 10,
     QKERR_PEER_CLOSED = 11,
+    QKERR_NO_ROOM = 12,
     QKERR_MESSAGE_REFUSED = 17,
     QKERR_NO_MESSAGE = 18,
     QKERR_CALLBACK_REFUSED = 19,
@@ -159,10 +160,12 @@ enum {
 
 /* The process environment: built on the first call, shared (and counted) after it. */
 QK_API QKENV QKInitialize(QKParametersPointer parameters) QK_NOEXCEPT;
-/* Lowers the count; the last matching call ends the environment. Returns it while it lives. */
+/* Lowers the count; the last matching call ends the environment. Returns it while it lives, else
+ * null: a call for an environment that has ended answers null and touches nothing. */
 QK_API QKENV QKDeinitialize(QKENV env) QK_NOEXCEPT;
 /* A new environment of its own, outside the process slot; null with the reason in the record. */
 QK_API QKENV QKBegin(QKParametersPointer parameters) QK_NOEXCEPT;
+/* Closes the environment's links and ends it; an environment that has ended is not touched. */
 QK_API void QKEnd(QKENV env) QK_NOEXCEPT;
 
 /*
@@ -268,9 +271,12 @@ QK_API int32_t QKFeatureString(QKLINK link, char* buffer, int32_t size) QK_NOEXC
  * error, QKERR_LINK_DIED for a null link, or QKERR_OUT_OF_MEMORY in *error. */
 QK_API QKLINK QKDuplicateLink(QKLINK link, const char* name, int32_t* error) QK_NOEXCEPT;
 /* Ends the link. When it was the last user of its device stream, the device entry point and the
- * stream come back through the out-pointers (if given) for the caller to close. */
+ * stream come back through the out-pointers (if given) for the caller to close. Non-zero when the
+ * link existed; a link that was closed already is looked up, not touched, and answers 0 (until
+ * its memory serves a new link, whose handle it then is). */
 QK_API int32_t QKDestroy(QKLINK link, DeviceMainProc* device, DeviceStream** stream) QK_NOEXCEPT;
-/* Destroys the link and closes its device stream when it was the last user. */
+/* Destroys the link and closes its device stream when it was the last user; as QKDestroy, 0 for
+ * a link that was closed already. */
 QK_API int32_t QKClose(QKLINK link) QK_NOEXCEPT;
 
 /* The link's name, owned by the link: valid until the next QKSetName on the link or its close;
