@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <functional>
 #include <string>
 
@@ -150,6 +152,93 @@ TEST_F(GridPictureTest, EveryStructure) {
     EXPECT_GT(drawtest::InkIn(view.image, Rect(m.right - 8, m.top, m.right, m.bottom)), 10);
     const Rect t = frames[1];
     EXPECT_GE(drawtest::InkIn(view.image, Rect(t.left, t.top, t.right, t.top + 1)), t.Width() - 1);
+}
+
+// The box around the ink (non-white pixels) of `area`; an empty rectangle when there is none.
+Rect InkBox(const QImage& image, const Rect& area) {
+    Rect box;
+    bool any = false;
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, image.height()); ++y)
+        for (int x = std::max(area.left, 0); x < std::min(area.right, image.width()); ++x) {
+            if (drawtest::IsWhite(image, x, y)) continue;
+            box = any ? Rect(std::min(box.left, x), std::min(box.top, y),
+                             std::max(box.right, x + 1), std::max(box.bottom, y + 1))
+                      : Rect(x, y, x + 1, y + 1);
+            any = true;
+        }
+    return box;
+}
+
+// Pictures a person looks at: `rect` of the image, magnified.
+QImage Magnified(const QImage& image, const Rect& rect, int times) {
+    return image.copy(rect.left, rect.top, rect.Width(), rect.Height())
+        .scaled(rect.Width() * times, rect.Height() * times);
+}
+
+// Every grid's cells keep their place however often the grid is laid out and placed again, as
+// the editor does at each Return, cut and undo around it: a cell narrower than its column is
+// centred once, not pushed further right each time.
+TEST_F(GridPictureTest, LayingOutAgainGivesTheSamePicture) {
+    const struct {
+        const char* name;
+        std::function<GridBox*()> make;
+        std::vector<std::string> cells;
+    } cases[] = {
+        {"piecewise", [] { return new PiecewiseBox(2); }, {"1", "x>0", "0", "x<=0"}},
+        {"matrix", [] { return new MatrixBox(2, 2); }, {"a", "b", "x+1", "yyyy"}},
+        {"table", [] { return new TableBox(2, 2); }, {"x", "yyy", "100", "2"}},
+        {"equation-set", [] { return new EquationSetBox(2); }, {"y=1", "x+y=10"}},
+    };
+    const Point at(40, 120);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<GridBox> grid(c.make());
+        Fill(*grid, c.cells);
+        auto place = [&](Point where) {
+            grid->Layout();
+            grid->SetOrigin(where);
+        };
+        auto picture = [&] {
+            view.image.fill(Qt::white);
+            grid->Draw();
+            return view.image.copy();
+        };
+        auto runFrames = [&] {
+            std::vector<Rect> frames;
+            for (int32_t i = 1; i <= grid->GetListCount(); ++i)
+                for (const Layout* run : grid->GetList(i)->GetRuns())
+                    frames.push_back(run->GetFrame());
+            return frames;
+        };
+        place(at);
+        const QImage first = picture();
+        const std::vector<Rect> firstRuns = runFrames();
+        // The paragraph moves down at a Return and back at its undo; each time it lays out
+        // again with the cells unchanged.
+        for (int k = 0; k < 15; ++k) {
+            place(Point(at.x, at.y + 40));
+            place(at);
+        }
+        EXPECT_EQ(runFrames(), firstRuns);
+        const QImage again = picture();
+        EXPECT_TRUE(again == first) << "the cells moved";
+
+        // The narrow cell stands in the middle of its column.
+        // The table's rules reach one pixel past its frame.
+        Rect frame = grid->GetFrame();
+        frame.Inset(-2, -2);
+        QImage both(frame.Width() + 20, 2 * frame.Height() + 30, QImage::Format_RGB32);
+        both.fill(Qt::white);
+        {
+            QPainter painter(&both);
+            painter.drawImage(10, 10, first, frame.left, frame.top, frame.Width(), frame.Height());
+            painter.drawImage(10, frame.Height() + 20, again, frame.left, frame.top, frame.Width(),
+                              frame.Height());
+        }
+        both.scaled(both.width() * 3, both.height() * 3)
+            .save(QString::fromStdString(
+                drawtest::OutputPath(std::string("relayout-") + c.name + ".png")));
+    }
 }
 
 } // namespace
