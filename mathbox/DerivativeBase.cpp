@@ -66,6 +66,21 @@ void DerivativeBase::SetFunction(const CompList& list) {
 }
 
 void DerivativeBase::UpdateNumeratorOrder() {
+    if (ReplaceNumeratorOrder()) InvalidateLayout();
+}
+
+bool DerivativeBase::ReplaceNumeratorOrder() {
+    std::unique_ptr<CompList> order = BuildNumeratorOrder();
+    // The writers ask for the order too, between a layout and the drawing that follows it: an
+    // order that did not change keeps its laid-out list, so the drawing still has its runs.
+    if (order->IsEqual(*m_numeratorOrder)) return false;
+    m_numeratorOrder = std::move(order);
+    m_numeratorOrder->SetOwner(this, kBoxPlaceholderMode);
+    m_numeratorOrder->SetSizeLevel(static_cast<uint8_t>(GetSizeLevel() + 2));
+    return true;
+}
+
+std::unique_ptr<CompList> DerivativeBase::BuildNumeratorOrder() const {
     std::unique_ptr<CompList> order;
     if (GetDifferentialCount() == 1) {
         order = GetDifferentialBox(1)->Order().Clone();
@@ -88,9 +103,7 @@ void DerivativeBase::UpdateNumeratorOrder() {
         shown.AppendCString(text.c_str());
         order = std::make_unique<CompList>(shown, kMathFace);
     }
-    m_numeratorOrder = std::move(order);
-    m_numeratorOrder->SetOwner(this, kBoxPlaceholderMode);
-    m_numeratorOrder->SetSizeLevel(static_cast<uint8_t>(GetSizeLevel() + 2));
+    return order;
 }
 
 Rect DerivativeBase::LayoutDenominator() {
@@ -118,11 +131,12 @@ void DerivativeBase::Layout() {
     m_axis = gDrawPort->GetMathAxis();
     const int32_t u = m_unit;
 
-    UpdateNumeratorOrder();
+    ReplaceNumeratorOrder();
     Rect order;
     if (m_numeratorOrder->GetCount() > 0) {
         m_numeratorOrder->LayoutToPage();
-        order = m_numeratorOrder->GetBounds();
+        // The measured frame: the bounds keep the gap the last layout gave them.
+        order = m_numeratorOrder->GetFrame();
     }
     m_list->LayoutToPage();
     const Rect function = m_list->GetBounds();
@@ -131,7 +145,10 @@ void DerivativeBase::Layout() {
     gDrawPort->SetFace(m_partial ? kMathFace : kTextFace);
     const Rect sign = gDrawPort->MeasureChar(m_partial ? kPartialSign : kTotalSign);
     m_glyphWidth = sign.right;
-    m_glyphTop = sign.top;
+    // Outside the math face a character measures as high as the font's whole ascent, room for
+    // accents well above the "d"; the ascender of a letter reaches the nominal ascent. Raised
+    // from the whole ascent, the order would float clear above the sign.
+    m_glyphTop = m_partial ? sign.top : gDrawPort->GetNominalAscent();
 
     m_orderRaise = m_glyphTop - order.top / 2;
     if (m_numeratorOrder->GetCount() > 0) {

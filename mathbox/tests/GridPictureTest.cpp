@@ -3,6 +3,7 @@
 
 #include "document/GlyphSource.h"
 #include "document/tests/Fakes.h"
+#include "expr/ExprNode.h"
 #include "mathbox/DerivativeBoxes.h"
 #include "mathbox/EquationSetBox.h"
 #include "mathbox/GridKinds.h"
@@ -11,6 +12,7 @@
 #include "mathbox/PiecewiseBox.h"
 #include "mathbox/TableBox.h"
 #include "mathbox/tests/DrawFixture.h"
+#include "mathbox/tests/StringLatex.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,94 @@ TEST_F(GridPictureTest, LayingOutAgainGivesTheSamePicture) {
         both.scaled(both.width() * 3, both.height() * 3)
             .save(QString::fromStdString(
                 drawtest::OutputPath(std::string("relayout-") + c.name + ".png")));
+    }
+}
+
+// A derivative's numerator order stands right of its sign, as a raised exponent, with the
+// function after it: d²f over dx². Checked on the ink at two view sizes, for both kinds, and
+// also when the box was written out (as LaTeX, as an expression) between its layout and its
+// drawing, as an export does while the document stays on screen.
+TEST_F(GridPictureTest, NumeratorOrderStandsRightOfTheSignAndBeforeTheFunction) {
+    const struct {
+        const char* name;
+        bool partial;
+        bool written;
+    } kinds[] = {
+        {"total", false, false},
+        {"partial", true, false},
+        {"total-written", false, true},
+    };
+    for (int32_t baseSize : {5, 8}) {
+        ImageView sized(300, 200);
+        sized.baseSize = baseSize;
+        port.BeginWindowDraw(sized);
+        // Ended also when an assertion leaves the loop early.
+        const std::unique_ptr<PaintPort, void (*)(PaintPort*)> bound(
+            &port, [](PaintPort* p) { p->EndDraw(); });
+        int32_t u = 0;
+        int32_t axis = 0;
+        {
+            SizeGuard size(int8_t{0});
+            u = port.GetSpacing();
+            axis = port.GetMathAxis();
+        }
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(k.name) + " at size " + std::to_string(baseSize));
+            Owned<DerivativeBase> d(k.partial
+                                        ? static_cast<DerivativeBase*>(new PartialDerivativeBox())
+                                        : new TotalDerivativeBox());
+            fakes::AppendChars(*d->GetList(1), "x", kMathFace);
+            fakes::AppendChars(*d->GetList(2), "2", kMathFace);
+            fakes::AppendChars(d->Function(), "f", kMathFace);
+            sized.image.fill(Qt::white);
+            d->Layout();
+            const Point origin(60, 120);
+            d->SetOrigin(origin);
+            if (k.written) {
+                boxtest::StringLatex latex(false);
+                d->WriteLatex(latex);
+                EXPECT_EQ(latex.out, "\\frac{d^{2}f}{dx^{2}}");
+                EXPECT_NE(NodePtr(d->ToExpression()), nullptr);
+            }
+            d->Draw();
+            const QImage& image = sized.image;
+            const Rect frame = d->GetFrame();
+            const int32_t bar = origin.y + axis - u / 2;
+            int32_t signWidth = 0;
+            {
+                SizeGuard size(int8_t{0});
+                port.SetFace(k.partial ? kMathFace : 0);
+                signWidth = port.CharWidth(k.partial ? 219 : 'd');
+            }
+            const Rect order = d->NumeratorOrder().GetGlobalBounds();
+            const Rect function = d->Function().GetGlobalBounds();
+            ASSERT_FALSE(d->NumeratorOrder().GetRuns().IsEmpty()) << "the order is laid out";
+            const Rect signInk =
+                InkBox(image, Rect(order.left - signWidth, frame.top, order.left, bar - 1));
+            const Rect orderInk = InkBox(image, Rect(order.left, frame.top, order.right, bar - 1));
+            const Rect functionInk =
+                InkBox(image, Rect(function.left, frame.top, function.right, bar - 1));
+            ASSERT_GT(orderInk.Width(), 0) << "the order is drawn";
+            ASSERT_GT(signInk.Width(), 0);
+            ASSERT_GT(functionInk.Width(), 0);
+            // Beside the sign, before the function, and raised: its top above the sign's, its
+            // foot beside the sign rather than clear above it.
+            EXPECT_GE(orderInk.left, signInk.right);
+            EXPECT_LE(orderInk.right, functionInk.left);
+            EXPECT_LT(orderInk.top, signInk.top);
+            EXPECT_GT(orderInk.bottom, signInk.top);
+            EXPECT_LT(orderInk.bottom, signInk.bottom);
+            // Nothing stands outside the box, which is all a view erases or clips to.
+            const Rect all = InkBox(image, Rect(0, 0, image.width(), image.height()));
+            EXPECT_GE(all.top, frame.top);
+            EXPECT_GE(all.left, frame.left);
+            EXPECT_LE(all.bottom, frame.bottom);
+            EXPECT_LE(all.right, frame.right);
+            Magnified(image, frame, 6)
+                .save(QString::fromStdString(
+                    drawtest::OutputPath("derivative-" + std::string(k.name) + "-size" +
+                                         std::to_string(baseSize) + ".png")));
+        }
     }
 }
 
