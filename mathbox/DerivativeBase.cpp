@@ -16,6 +16,14 @@ constexpr uint8_t kTotalSign = 100;
 constexpr uint8_t kPartialSign = 219;
 constexpr int32_t kTextFace = 0;
 
+// Equal lists whose characters are also in the same faces: the same picture.
+bool SameGlyphs(const CompList& a, const CompList& b) {
+    if (!a.IsEqual(b)) return false;
+    for (int32_t i = 1; i <= a.GetCount(); ++i)
+        if (a.GetAt(i)->GetStyleId() != b.GetAt(i)->GetStyleId()) return false;
+    return true;
+}
+
 // Floor of a half, so that odd negative values round the same way as positive ones.
 int32_t FloorHalf(int32_t value) {
     return value >= 0 ? value / 2 : -((-value + 1) / 2);
@@ -66,18 +74,18 @@ void DerivativeBase::SetFunction(const CompList& list) {
 }
 
 void DerivativeBase::UpdateNumeratorOrder() {
-    if (ReplaceNumeratorOrder()) InvalidateLayout();
+    std::unique_ptr<CompList> order = BuildNumeratorOrder();
+    // The writers ask for the order between a layout and the drawing that follows it: an order
+    // that did not change keeps its laid-out list, so the drawing still has its runs.
+    if (SameGlyphs(*order, *m_numeratorOrder)) return;
+    TakeNumeratorOrder(std::move(order));
+    InvalidateLayout();
 }
 
-bool DerivativeBase::ReplaceNumeratorOrder() {
-    std::unique_ptr<CompList> order = BuildNumeratorOrder();
-    // The writers ask for the order too, between a layout and the drawing that follows it: an
-    // order that did not change keeps its laid-out list, so the drawing still has its runs.
-    if (order->IsEqual(*m_numeratorOrder)) return false;
+void DerivativeBase::TakeNumeratorOrder(std::unique_ptr<CompList> order) {
     m_numeratorOrder = std::move(order);
     m_numeratorOrder->SetOwner(this, kBoxPlaceholderMode);
     m_numeratorOrder->SetSizeLevel(static_cast<uint8_t>(GetSizeLevel() + 2));
-    return true;
 }
 
 std::unique_ptr<CompList> DerivativeBase::BuildNumeratorOrder() const {
@@ -131,12 +139,11 @@ void DerivativeBase::Layout() {
     m_axis = gDrawPort->GetMathAxis();
     const int32_t u = m_unit;
 
-    ReplaceNumeratorOrder();
+    TakeNumeratorOrder(BuildNumeratorOrder());
     Rect order;
     if (m_numeratorOrder->GetCount() > 0) {
         m_numeratorOrder->LayoutToPage();
-        // The measured frame: the bounds keep the gap the last layout gave them.
-        order = m_numeratorOrder->GetFrame();
+        order = m_numeratorOrder->GetBounds();
     }
     m_list->LayoutToPage();
     const Rect function = m_list->GetBounds();

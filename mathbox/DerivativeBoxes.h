@@ -121,8 +121,8 @@ protected:
 private:
     // The order the differentials give, as a new list not yet laid out.
     std::unique_ptr<CompList> BuildNumeratorOrder() const;
-    // Takes the order the differentials give when it differs from the present one; true then.
-    bool ReplaceNumeratorOrder();
+    // Makes `order` the numerator order, owned by the box at the order's size.
+    void TakeNumeratorOrder(std::unique_ptr<CompList> order);
 
     std::unique_ptr<CompList> m_numeratorOrder;
     bool m_partial;
