@@ -291,10 +291,14 @@ void CompList::LayoutToPage() {
 void CompList::SetOrigin(Point point) {
     if (point == m_origin && !m_needsLayout) return;
     m_origin = Point(point.x - m_bounds.left, point.y);
-    // All runs share the list's full height and one baseline.
+    // All runs share the list's full height and one baseline. Each placement starts again from
+    // the runs' measured widths: an owner that widened them last time (a grid centring a narrow
+    // cell) widens them afresh, so placing a list any number of times gives the same picture.
     Point pen = m_origin;
     for (::Layout* run : m_runs) {
         Rect box = run->GetLineBox();
+        box.left = run->GetBox().left;
+        box.right = run->GetBox().right;
         box.top = m_bounds.top;
         box.bottom = m_bounds.bottom;
         run->SetLineBox(box);

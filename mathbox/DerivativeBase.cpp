@@ -16,6 +16,14 @@ constexpr uint8_t kTotalSign = 100;
 constexpr uint8_t kPartialSign = 219;
 constexpr int32_t kTextFace = 0;
 
+// Equal lists whose characters are also in the same faces: the same picture.
+bool SameGlyphs(const CompList& a, const CompList& b) {
+    if (!a.IsEqual(b)) return false;
+    for (int32_t i = 1; i <= a.GetCount(); ++i)
+        if (a.GetAt(i)->GetStyleId() != b.GetAt(i)->GetStyleId()) return false;
+    return true;
+}
+
 // Floor of a half, so that odd negative values round the same way as positive ones.
 int32_t FloorHalf(int32_t value) {
     return value >= 0 ? value / 2 : -((-value + 1) / 2);
@@ -66,6 +74,21 @@ void DerivativeBase::SetFunction(const CompList& list) {
 }
 
 void DerivativeBase::UpdateNumeratorOrder() {
+    std::unique_ptr<CompList> order = BuildNumeratorOrder();
+    // The writers ask for the order between a layout and the drawing that follows it: an order
+    // that did not change keeps its laid-out list, so the drawing still has its runs.
+    if (SameGlyphs(*order, *m_numeratorOrder)) return;
+    TakeNumeratorOrder(std::move(order));
+    InvalidateLayout();
+}
+
+void DerivativeBase::TakeNumeratorOrder(std::unique_ptr<CompList> order) {
+    m_numeratorOrder = std::move(order);
+    m_numeratorOrder->SetOwner(this, kBoxPlaceholderMode);
+    m_numeratorOrder->SetSizeLevel(static_cast<uint8_t>(GetSizeLevel() + 2));
+}
+
+std::unique_ptr<CompList> DerivativeBase::BuildNumeratorOrder() const {
     std::unique_ptr<CompList> order;
     if (GetDifferentialCount() == 1) {
         order = GetDifferentialBox(1)->Order().Clone();
@@ -88,9 +111,7 @@ void DerivativeBase::UpdateNumeratorOrder() {
         shown.AppendCString(text.c_str());
         order = std::make_unique<CompList>(shown, kMathFace);
     }
-    m_numeratorOrder = std::move(order);
-    m_numeratorOrder->SetOwner(this, kBoxPlaceholderMode);
-    m_numeratorOrder->SetSizeLevel(static_cast<uint8_t>(GetSizeLevel() + 2));
+    return order;
 }
 
 Rect DerivativeBase::LayoutDenominator() {
@@ -118,7 +139,7 @@ void DerivativeBase::Layout() {
     m_axis = gDrawPort->GetMathAxis();
     const int32_t u = m_unit;
 
-    UpdateNumeratorOrder();
+    TakeNumeratorOrder(BuildNumeratorOrder());
     Rect order;
     if (m_numeratorOrder->GetCount() > 0) {
         m_numeratorOrder->LayoutToPage();
@@ -131,7 +152,10 @@ void DerivativeBase::Layout() {
     gDrawPort->SetFace(m_partial ? kMathFace : kTextFace);
     const Rect sign = gDrawPort->MeasureChar(m_partial ? kPartialSign : kTotalSign);
     m_glyphWidth = sign.right;
-    m_glyphTop = sign.top;
+    // Outside the math face a character measures as high as the font's whole ascent, room for
+    // accents well above the "d"; the ascender of a letter reaches the nominal ascent. Raised
+    // from the whole ascent, the order would float clear above the sign.
+    m_glyphTop = m_partial ? sign.top : gDrawPort->GetNominalAscent();
 
     m_orderRaise = m_glyphTop - order.top / 2;
     if (m_numeratorOrder->GetCount() > 0) {

@@ -103,7 +103,8 @@ public:
     const CompList& NumeratorOrder() const { return *m_numeratorOrder; }
     // Replaces the function by a copy of `list`.
     void SetFunction(const CompList& list);
-    // Brings the numerator order up to date with the differentials.
+    // Brings the numerator order up to date with the differentials; a changed order marks the
+    // box for layout.
     void UpdateNumeratorOrder();
 
 protected:
@@ -118,6 +119,11 @@ protected:
     int32_t m_unit = 0;
 
 private:
+    // The order the differentials give, as a new list not yet laid out.
+    std::unique_ptr<CompList> BuildNumeratorOrder() const;
+    // Makes `order` the numerator order, owned by the box at the order's size.
+    void TakeNumeratorOrder(std::unique_ptr<CompList> order);
+
     std::unique_ptr<CompList> m_numeratorOrder;
     bool m_partial;
     int32_t m_glyphWidth = 0;

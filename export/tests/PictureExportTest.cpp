@@ -5,6 +5,7 @@
 #include "export/ExportServices.h"
 #include "export/tests/ExportFixture.h"
 #include "export/tests/ExternalTools.h"
+#include "mathbox/DerivativeBoxes.h"
 #include "plot/tests/PlotFixture.h"
 
 #include <QImage>
@@ -20,11 +21,13 @@ namespace {
 
 using namespace exportcmd;
 
-// The box around every pixel that is not white; an empty box for a blank image.
-QRect InkBox(const QImage& image) {
+// The box around every pixel of `area` (by default the whole image) that is not white; an empty
+// box for a blank one.
+QRect InkBox(const QImage& image, QRect area = {}) {
+    area = area.isNull() ? image.rect() : area.intersected(image.rect());
     QRect box;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
             if (!drawtest::IsWhite(image, x, y)) box |= QRect(x, y, 1, 1);
     return box;
 }
@@ -109,6 +112,51 @@ TEST_F(PictureExportTest, AnEquationPictureIsInkedAsTheEditorDrawsTheEquation) {
         picture.save(QString::fromStdString(drawtest::OutputPath(name + ".png")));
         editor.save(QString::fromStdString(drawtest::OutputPath(name + "-editor.png")));
         EXPECT_EQ(Ink(picture), Ink(editor));
+    }
+}
+
+// A total derivative's picture shows its order between the d and the function, as the editor
+// does, also after a LaTeX export wrote the box out while the document stayed laid out.
+TEST_F(PictureExportTest, ADerivativePictureShowsItsOrderAfterALatexExport) {
+    ExportServices exports;
+    for (bool larger : {false, true}) {
+        SCOPED_TRACE(larger ? "larger equations" : "equations");
+        document.OnNewDocument();
+        document.SetLargerEquations(larger);
+        ParaComp& equation = *Sequence().GetAt(1);
+        equation.SetStyle(ParaStyle::kPlainEquation);
+        Add(equation, "y=", kMath);
+        auto* derivative = new TotalDerivativeBox(
+            OwnedDifferential(new TotalDifferentialBox(Glyphs("x", kMath), Glyphs("2", kMath))),
+            Glyphs("f", kMath));
+        equation.GetList(1)->Append(derivative);
+        EditorDrawing(equation);
+        ASSERT_TRUE(Export(kLatex, "Week.tex"));
+        EXPECT_NE(Read("Week.tex").find("\\frac{d^{2}f}{dx^{2}}"), std::string::npos);
+        ASSERT_TRUE(Export(kHtml, "Week.htm"));
+        const QImage picture(QString::fromStdString(FilePath("Week-htm0.png")));
+        ASSERT_FALSE(picture.isNull());
+        const QImage editor = EditorDrawing(equation);
+        const std::string name = std::string("export-html-derivative") + (larger ? "-larger" : "");
+        picture.scaled(picture.width() * 4, picture.height() * 4)
+            .save(QString::fromStdString(drawtest::OutputPath(name + ".png")));
+        EXPECT_EQ(Ink(picture), Ink(editor));
+        // The order's and the function's places in the editor, moved to where the picture holds
+        // the same ink: the order is drawn, and stands beside the function's top rather than
+        // above it.
+        ASSERT_FALSE(derivative->NumeratorOrder().GetRuns().IsEmpty());
+        const QPoint shift = InkBox(picture).topLeft() - InkBox(editor).topLeft();
+        const auto inPicture = [&shift](const Rect& r) {
+            return QRect(r.left, r.top, r.Width(), r.Height()).translated(shift);
+        };
+        const QRect order =
+            InkBox(picture, inPicture(derivative->NumeratorOrder().GetGlobalBounds()));
+        const QRect function = InkBox(picture, inPicture(derivative->Function().GetGlobalBounds()));
+        ASSERT_GT(order.width() * order.height(), 5) << "the order is drawn";
+        ASSERT_FALSE(function.isEmpty());
+        EXPECT_LT(order.right(), function.left());
+        EXPECT_LT(order.top(), function.top());
+        EXPECT_GT(order.bottom(), function.top());
     }
 }
 

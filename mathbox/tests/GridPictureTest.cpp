@@ -3,6 +3,7 @@
 
 #include "document/GlyphSource.h"
 #include "document/tests/Fakes.h"
+#include "expr/ExprNode.h"
 #include "mathbox/DerivativeBoxes.h"
 #include "mathbox/EquationSetBox.h"
 #include "mathbox/GridKinds.h"
@@ -11,8 +12,11 @@
 #include "mathbox/PiecewiseBox.h"
 #include "mathbox/TableBox.h"
 #include "mathbox/tests/DrawFixture.h"
+#include "mathbox/tests/StringLatex.h"
 
 #include <gtest/gtest.h>
+
+#include <QPainter>
 
 #include <functional>
 #include <string>
@@ -150,6 +154,181 @@ TEST_F(GridPictureTest, EveryStructure) {
     EXPECT_GT(drawtest::InkIn(view.image, Rect(m.right - 8, m.top, m.right, m.bottom)), 10);
     const Rect t = frames[1];
     EXPECT_GE(drawtest::InkIn(view.image, Rect(t.left, t.top, t.right, t.top + 1)), t.Width() - 1);
+}
+
+// The box around the ink (non-white pixels) of `area`; an empty rectangle when there is none.
+Rect InkBox(const QImage& image, const Rect& area) {
+    Rect box;
+    bool any = false;
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, image.height()); ++y)
+        for (int x = std::max(area.left, 0); x < std::min(area.right, image.width()); ++x) {
+            if (drawtest::IsWhite(image, x, y)) continue;
+            box = any ? Rect(std::min(box.left, x), std::min(box.top, y),
+                             std::max(box.right, x + 1), std::max(box.bottom, y + 1))
+                      : Rect(x, y, x + 1, y + 1);
+            any = true;
+        }
+    return box;
+}
+
+// Pictures a person looks at: `rect` of the image, magnified.
+QImage Magnified(const QImage& image, const Rect& rect, int times) {
+    return image.copy(rect.left, rect.top, rect.Width(), rect.Height())
+        .scaled(rect.Width() * times, rect.Height() * times);
+}
+
+// Every grid's cells keep their place however often the grid is laid out and placed again, as
+// the editor does at each Return, cut and undo around it: a cell narrower than its column is
+// centred once, not pushed further right each time.
+TEST_F(GridPictureTest, LayingOutAgainGivesTheSamePicture) {
+    const struct {
+        const char* name;
+        std::function<GridBox*()> make;
+        std::vector<std::string> cells;
+    } cases[] = {
+        {"piecewise", [] { return new PiecewiseBox(2); }, {"1", "x>0", "0", "x<=0"}},
+        {"matrix", [] { return new MatrixBox(2, 2); }, {"a", "b", "x+1", "yyyy"}},
+        {"table", [] { return new TableBox(2, 2); }, {"x", "yyy", "100", "2"}},
+        {"equation-set", [] { return new EquationSetBox(2); }, {"y=1", "x+y=10"}},
+    };
+    const Point at(40, 120);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<GridBox> grid(c.make());
+        Fill(*grid, c.cells);
+        auto place = [&](Point where) {
+            grid->Layout();
+            grid->SetOrigin(where);
+        };
+        auto picture = [&] {
+            view.image.fill(Qt::white);
+            grid->Draw();
+            return view.image.copy();
+        };
+        auto runFrames = [&] {
+            std::vector<Rect> frames;
+            for (int32_t i = 1; i <= grid->GetListCount(); ++i)
+                for (const Layout* run : grid->GetList(i)->GetRuns())
+                    frames.push_back(run->GetFrame());
+            return frames;
+        };
+        place(at);
+        const QImage first = picture();
+        const std::vector<Rect> firstRuns = runFrames();
+        // The paragraph moves down at a Return and back at its undo; each time it lays out
+        // again with the cells unchanged.
+        for (int k = 0; k < 15; ++k) {
+            place(Point(at.x, at.y + 40));
+            place(at);
+        }
+        EXPECT_EQ(runFrames(), firstRuns);
+        const QImage again = picture();
+        EXPECT_TRUE(again == first) << "the cells moved";
+
+        // The narrow cell stands in the middle of its column.
+        // The table's rules reach one pixel past its frame.
+        Rect frame = grid->GetFrame();
+        frame.Inset(-2, -2);
+        QImage both(frame.Width() + 20, 2 * frame.Height() + 30, QImage::Format_RGB32);
+        both.fill(Qt::white);
+        {
+            QPainter painter(&both);
+            painter.drawImage(10, 10, first, frame.left, frame.top, frame.Width(), frame.Height());
+            painter.drawImage(10, frame.Height() + 20, again, frame.left, frame.top, frame.Width(),
+                              frame.Height());
+        }
+        both.scaled(both.width() * 3, both.height() * 3)
+            .save(QString::fromStdString(
+                drawtest::OutputPath(std::string("relayout-") + c.name + ".png")));
+    }
+}
+
+// A derivative's numerator order stands right of its sign, as a raised exponent, with the
+// function after it: d²f over dx². Checked on the ink at two view sizes, for both kinds, and
+// also when the box was written out (as LaTeX, as an expression) between its layout and its
+// drawing, as an export does while the document stays on screen.
+TEST_F(GridPictureTest, NumeratorOrderStandsRightOfTheSignAndBeforeTheFunction) {
+    const struct {
+        const char* name;
+        bool partial;
+        bool written;
+    } kinds[] = {
+        {"total", false, false},
+        {"partial", true, false},
+        {"total-written", false, true},
+    };
+    for (int32_t baseSize : {5, 8}) {
+        ImageView sized(300, 200);
+        sized.baseSize = baseSize;
+        port.BeginWindowDraw(sized);
+        // Ended also when an assertion leaves the loop early.
+        const std::unique_ptr<PaintPort, void (*)(PaintPort*)> bound(
+            &port, [](PaintPort* p) { p->EndDraw(); });
+        int32_t u = 0;
+        int32_t axis = 0;
+        {
+            SizeGuard size(int8_t{0});
+            u = port.GetSpacing();
+            axis = port.GetMathAxis();
+        }
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(k.name) + " at size " + std::to_string(baseSize));
+            Owned<DerivativeBase> d(k.partial
+                                        ? static_cast<DerivativeBase*>(new PartialDerivativeBox())
+                                        : new TotalDerivativeBox());
+            fakes::AppendChars(*d->GetList(1), "x", kMathFace);
+            fakes::AppendChars(*d->GetList(2), "2", kMathFace);
+            fakes::AppendChars(d->Function(), "f", kMathFace);
+            sized.image.fill(Qt::white);
+            d->Layout();
+            const Point origin(60, 120);
+            d->SetOrigin(origin);
+            if (k.written) {
+                boxtest::StringLatex latex(false);
+                d->WriteLatex(latex);
+                EXPECT_EQ(latex.out, "\\frac{d^{2}f}{dx^{2}}");
+                EXPECT_NE(NodePtr(d->ToExpression()), nullptr);
+            }
+            d->Draw();
+            const QImage& image = sized.image;
+            const Rect frame = d->GetFrame();
+            const int32_t bar = origin.y + axis - u / 2;
+            int32_t signWidth = 0;
+            {
+                SizeGuard size(int8_t{0});
+                port.SetFace(k.partial ? kMathFace : 0);
+                signWidth = port.CharWidth(k.partial ? 219 : 'd');
+            }
+            const Rect order = d->NumeratorOrder().GetGlobalBounds();
+            const Rect function = d->Function().GetGlobalBounds();
+            ASSERT_FALSE(d->NumeratorOrder().GetRuns().IsEmpty()) << "the order is laid out";
+            const Rect signInk =
+                InkBox(image, Rect(order.left - signWidth, frame.top, order.left, bar - 1));
+            const Rect orderInk = InkBox(image, Rect(order.left, frame.top, order.right, bar - 1));
+            const Rect functionInk =
+                InkBox(image, Rect(function.left, frame.top, function.right, bar - 1));
+            ASSERT_GT(orderInk.Width(), 0) << "the order is drawn";
+            ASSERT_GT(signInk.Width(), 0);
+            ASSERT_GT(functionInk.Width(), 0);
+            // Beside the sign, before the function, and raised: its top above the sign's, its
+            // foot beside the sign rather than clear above it.
+            EXPECT_GE(orderInk.left, signInk.right);
+            EXPECT_LE(orderInk.right, functionInk.left);
+            EXPECT_LT(orderInk.top, signInk.top);
+            EXPECT_GT(orderInk.bottom, signInk.top);
+            EXPECT_LT(orderInk.bottom, signInk.bottom);
+            // Nothing stands outside the box, which is all a view erases or clips to.
+            const Rect all = InkBox(image, Rect(0, 0, image.width(), image.height()));
+            EXPECT_GE(all.top, frame.top);
+            EXPECT_GE(all.left, frame.left);
+            EXPECT_LE(all.bottom, frame.bottom);
+            EXPECT_LE(all.right, frame.right);
+            Magnified(image, frame, 6)
+                .save(QString::fromStdString(
+                    drawtest::OutputPath("derivative-" + std::string(k.name) + "-size" +
+                                         std::to_string(baseSize) + ".png")));
+        }
+    }
 }
 
 } // namespace
