@@ -220,10 +220,10 @@ void BaseView::AttachPage(CompSequence& page) {
     Redraw();
 }
 
-void BaseView::Relayout() {
+void BaseView::Relayout(bool keepCaret) {
     if (m_page == nullptr) return;
     const DocRange selection = m_highlight.GetRange();
-    const bool hasSelection = selection.start.kind != DocPos::kNone;
+    const bool hasSelection = keepCaret && selection.start.kind != DocPos::kNone;
     const Rect visible = GetVisibleRect();
     std::optional<int32_t> caretFromTop; // where the selection stood in the window
     Rect placed;                         // and where it stands now
