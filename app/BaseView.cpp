@@ -7,6 +7,7 @@
 #include "document/DrawPort.h"
 #include "document/QtGeometry.h"
 #include "document/Region.h"
+#include "mathbox/actions/TAction.h"
 #include "platform/Cp1252.h"
 #include "plot/PlotComp.h"
 
@@ -219,16 +220,32 @@ void BaseView::AttachPage(CompSequence& page) {
     Redraw();
 }
 
-void BaseView::Relayout() {
+void BaseView::Relayout(bool keepCaret) {
     if (m_page == nullptr) return;
+    const DocRange selection = m_highlight.GetRange();
+    const bool hasSelection = keepCaret && selection.start.kind != DocPos::kNone;
+    const Rect visible = GetVisibleRect();
+    std::optional<int32_t> caretFromTop; // where the selection stood in the window
+    Rect placed;                         // and where it stands now
     {
         WindowDrawing drawing(*this);
         if (drawing.Port() == nullptr) return;
         drawing.Port()->SetBaseSize(m_baseSize);
+        if (hasSelection) {
+            const Rect before = selection.GetBounds();
+            if (before.bottom > visible.top && before.top < visible.bottom)
+                caretFromTop = before.top - visible.top;
+        }
         CoverVisible();
         m_page->PlaceAll(false);
+        // New sizes move everything: what stood at the old scroll place is elsewhere now.
+        if (hasSelection) placed = selection.GetBounds();
     }
     UpdateScrollSizes();
+    if (hasSelection) {
+        if (caretFromTop) ScrollTo(Point(visible.left, placed.top - *caretFromTop));
+        BringIntoView(*this, placed);
+    }
     Redraw();
 }
 

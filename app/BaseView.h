@@ -100,8 +100,10 @@ public:
     void SetStatusSink(std::function<void(const QString&)> sink) { m_statusSink = std::move(sink); }
     // Redraws the whole backing image and asks for a repaint.
     void Redraw();
-    // Lays the whole page out again and redraws it.
-    void Relayout();
+    // Lays the whole page out again and redraws it. With `keepCaret` the caret stays where it
+    // stood in the window (new sizes move everything under it), or comes into view; without,
+    // the scroll place stays, for a page whose layout was the screen's before (after printing).
+    void Relayout(bool keepCaret = true);
 
     // Every key that reached the view, as mapped; for the typing and navigation that come with
     // the editing actions.

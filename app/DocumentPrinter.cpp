@@ -104,6 +104,8 @@ int32_t PrintDocumentView(TessaryView& view, QPrinter& printer) {
         printed = 0;
     }
     if (StyleManager* styles = gStyleManager.Get()) styles->ReleaseFonts();
-    view.Relayout();
+    // The page was laid out for paper: where the caret stood then says nothing about the
+    // window, which has not moved.
+    view.Relayout(false);
     return printed;
 }

@@ -27,6 +27,7 @@ TessaryView::TessaryView(CTessaryDoc& document, QWidget* parent)
 
 TessaryView::~TessaryView() {
     // The pending calculation holds ranges into the page: it goes while the page is whole.
+    m_heldOffers.reset();
     m_popup.reset();
 }
 
@@ -79,12 +80,19 @@ void TessaryView::OfferChoices(const DocRange& selection) {
     m_popup = std::make_unique<ChoicePopup>(std::move(action), records.data(), count,
                                             selection.GetBounds());
     m_popup->Show(*this);
-    QString status = platform::FromCp1252(records[0].text.View());
-    if (count >= 2) status += QStringLiteral("...");
+    ShowOffersStatus();
+}
+
+void TessaryView::ShowOffersStatus() {
+    const std::vector<ChoiceItem>& items = m_popup->Items();
+    if (items.empty()) return;
+    QString status = platform::FromCp1252(items[0].text.View());
+    if (items.size() >= 2) status += QStringLiteral("...");
     SetStatusText(status);
 }
 
 void TessaryView::DropOffers() {
+    m_heldOffers.reset();
     if (m_popup == nullptr) return;
     m_popup.reset();
     SetStatusText(QString());
@@ -118,8 +126,11 @@ bool TessaryView::DragStartsAt(Point point) const {
 
 std::unique_ptr<MouseTracker> TessaryView::MakeDragTool(Point point) {
     if (!DragStartsAt(point)) return nullptr;
-    // The offers for the selection are not what the drag will offer.
+    // The offers for the selection are not what the drag will offer; they are kept aside for a
+    // drag that ends offering nothing, which leaves the selection as it was.
+    std::unique_ptr<ChoicePopup> held = std::move(m_popup);
     DropOffers();
+    m_heldOffers = std::move(held);
     return std::make_unique<kernel::ShuffleTool>(*this, *Page(), *Kernel(), m_document.GetHost(),
                                                  GetSelection());
 }
@@ -128,7 +139,16 @@ void TessaryView::TrackerEnded(MouseTracker& tracker) {
     auto* tool = dynamic_cast<kernel::ShuffleTool*>(&tracker);
     if (tool == nullptr) return;
     kernel::DragOutcome outcome = tool->TakeOutcome();
-    if (outcome.action == nullptr) return;
+    if (outcome.action == nullptr) {
+        // A click inside the selection, or a drag that found no move: the selection's own
+        // offers stand again, so that Ctrl+Return and Shift+Return still reach the kernel.
+        if (m_heldOffers != nullptr) {
+            m_popup = std::move(m_heldOffers);
+            ShowOffersStatus();
+        }
+        return;
+    }
+    m_heldOffers.reset();
     // Several offers: a menu at the release point; one: the move runs as the kernel made it.
     const Rect area(outcome.point.x - 1, outcome.point.y - 1, outcome.point.x + 1,
                     outcome.point.y + 1);
@@ -171,6 +191,7 @@ void TessaryView::contextMenuEvent(QContextMenuEvent* event) {
 
 void TessaryView::TakeBody() {
     // Offers made for the paragraphs that are going go with them.
+    m_heldOffers.reset();
     m_popup.reset();
     CompSequence& page = static_cast<SequenceBody&>(m_document.GetBody()).GetSequence();
     m_document.EnsureParagraph();

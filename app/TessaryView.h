@@ -80,9 +80,13 @@ private:
     // Takes a yielded calculation: the popup goes first, then the calculation runs.
     void RunChoice(ChoicePopup::PendingAction action);
     bool CanEvaluateCode() const;
+    // The status bar names the pending popup's first offer, with "..." when there are more.
+    void ShowOffersStatus();
 
     CTessaryDoc& m_document;
     std::unique_ptr<ChoicePopup> m_popup;
+    // The selection's offers while a drag of it is going on.
+    std::unique_ptr<ChoicePopup> m_heldOffers;
     uint32_t m_offers = 0; // counts the popups made, to tell one from the next
     // Escape interrupted the calculation of the running action.
     bool m_aborted = false;

@@ -375,7 +375,9 @@ void KernelSession::HandleLinkError() {
                 TearDownLink();
         }
     }
-    if (!m_starting) m_host.ShowMessage(std::string(kLinkErrorPrefix) + text);
+    // The library's text reads as a sentence of its own after the colon.
+    if (!m_starting)
+        m_host.ShowMessage(std::string(kLinkErrorPrefix) + (text.empty() ? "" : " ") + text);
 }
 
 void KernelSession::NextPacketOrTearDown() {

@@ -400,6 +400,90 @@ TEST_F(EvaluateInPlaceTest, AKernelThatDiesTakesItsOffersAndTheirStatusWithIt) {
     }
 }
 
+// The kernel's process ends while the person works: the next thing that reaches for the kernel,
+// by whichever route, says that the link closed, once, and changes nothing in the document.
+// The kernel is gone then: a second Ctrl+Return splits the paragraph, as Return with Ctrl does
+// without a kernel.
+TEST_F(EvaluateInPlaceTest, EveryRouteToADeadKernelSaysSoOnceAndChangesNothing) {
+    const QString closed =
+        QStringLiteral("Corvinet returned an error message: the other side closed the link, "
+                       "you may still get undelivered data");
+    // 6*6 typed in an equation and selected, so that the kernel's offers wait.
+    const auto typeAndSelect = [&] {
+        ASSERT_TRUE(Run(cmd::kParaPlainEquation));
+        QTest::keyClicks(view, "6*6");
+        QTest::keyClick(view, Qt::Key_Home);
+        QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+        ASSERT_NE(view->Popup(), nullptr);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare; // while the kernel runs
+        std::function<void()> route;   // once it has died
+    };
+    const Case cases[] = {
+        {"Ctrl+Return", typeAndSelect,
+         [&] { QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier); }},
+        {"Shift+Return", typeAndSelect,
+         [&] { QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier); }},
+        {"a choice of the right-click menu", typeAndSelect,
+         [&] { EXPECT_TRUE(Run(ChoiceId("Simplify"))); }},
+        // The press starts a drag of the selection, which offers nothing where it ends.
+        {"Ctrl+Return after a click inside the selection", typeAndSelect,
+         [&] {
+             DocPos inside;
+             inside.SetAt(&Line(1), 2);
+             const Rect caret = inside.CaretRect();
+             const Point scroll = view->ScrollOffset();
+             QTest::mouseClick(
+                 view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                 QPoint(caret.left + 2 - scroll.x, (caret.top + caret.bottom) / 2 - scroll.y));
+             ASSERT_TRUE(view->GetSelection().HasExtent());
+             QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+         }},
+        {"another selection", typeAndSelect,
+         [&] { QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier); }},
+        {"Evaluate Oskaria Code",
+         [&] {
+             QTest::keyClicks(view, "6*6");
+             ASSERT_TRUE(Run(cmd::kParaTitle + ParaStyle::kSourceCode));
+             ASSERT_TRUE(Run(cmd::kSelectAll));
+         },
+         [&] { EXPECT_TRUE(Run(cmd::kEvaluateCode)); }},
+        {"a letter of the Constants palette", [] {},
+         [&] {
+             ASSERT_NE(frame->Constants(), nullptr);
+             QTest::mouseClick(frame->Constants()->Box(ConstantsPalette::IdOfLetter('c')),
+                               Qt::LeftButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWithDocument();
+        c.prepare();
+        const auto before = Saved();
+        const pid_t kernel = session->KernelProcess();
+        ASSERT_GT(kernel, 0);
+        ::kill(kernel, SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+        messages.clear();
+
+        c.route();
+        EXPECT_EQ(messages, std::vector<QString>{closed});
+        EXPECT_EQ(Saved(), before);
+        EXPECT_FALSE(session->IsConnected());
+        EXPECT_TRUE(Enabled(cmd::kStartKernel));
+        EXPECT_EQ(view->Popup(), nullptr);
+
+        messages.clear();
+        if (QString::fromLatin1(c.name).startsWith(QStringLiteral("Ctrl+Return"))) {
+            QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+            EXPECT_EQ(Page().GetCount(), 2) << "split over the selection";
+            EXPECT_TRUE(messages.empty());
+        }
+    }
+}
+
 TEST_F(EvaluateInPlaceTest, TheCodeCommandEvaluatesSourceCodeParagraphs) {
     StartWithDocument();
     QTest::keyClicks(view, "2+3");
