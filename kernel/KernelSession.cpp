@@ -375,9 +375,7 @@ void KernelSession::HandleLinkError() {
                 TearDownLink();
         }
     }
-    // The library's text reads as a sentence of its own after the colon.
-    if (!m_starting)
-        m_host.ShowMessage(std::string(kLinkErrorPrefix) + (text.empty() ? "" : " ") + text);
+    if (!m_starting) m_host.ShowMessage(std::string(kLinkErrorPrefix) + text);
 }
 
 void KernelSession::NextPacketOrTearDown() {

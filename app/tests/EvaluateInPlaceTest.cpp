@@ -406,7 +406,7 @@ TEST_F(EvaluateInPlaceTest, AKernelThatDiesTakesItsOffersAndTheirStatusWithIt) {
 // without a kernel.
 TEST_F(EvaluateInPlaceTest, EveryRouteToADeadKernelSaysSoOnceAndChangesNothing) {
     const QString closed =
-        QStringLiteral("Corvinet returned an error message: the other side closed the link, "
+        QStringLiteral("Corvinet returned an error message:the other side closed the link, "
                        "you may still get undelivered data");
     // 6*6 typed in an equation and selected, so that the kernel's offers wait.
     const auto typeAndSelect = [&] {
