@@ -417,5 +417,52 @@ TEST_F(TypesetLatexTest, ANumberedEquationSetPrintsItsNumber) {
     EXPECT_EQ(log.find("undefined"), std::string::npos) << log;
 }
 
+// Text that the default text font would print as other glyphs ("<" and ">" as inverted
+// marks, "|" as a dash, hyphens and quotes joined into dashes and inverted marks) prints as
+// the document shows it, in every kind of paragraph that holds text and in text amid
+// mathematics.
+TEST_F(TypesetLatexTest, TextCharactersPrintAsTheDocumentShowsThem) {
+    const std::string text = "a|b c>d <tag> --- end";
+    struct Row {
+        const char* name;
+        int32_t style;
+        int32_t face;
+    };
+    const Row rows[] = {
+        {"title", Style::kTitle, kRoman},         {"section", Style::kSection, kBold},
+        {"heading", Style::kHeading, kBold},      {"paragraph", Style::kParagraph, kRoman},
+        {"emphasis", Style::kParagraph, kItalic}, {"list entry", Style::kListEntry, kRoman},
+    };
+    for (const Row& row : rows)
+        Add(Para(row.style), text, row.face);
+    Add(Para(Style::kParagraph), "1--2 ``q'' !`?`", kRoman);
+    // Text amid mathematics: in an equation, and in a fraction within body text.
+    ParaComp& equation = Para(Style::kNumberedEquation);
+    Add(equation, "y=", kMath).Add(equation, " a|b c>d ", kRoman).Add(equation, "z", kMath);
+    ParaComp& fraction = Para(Style::kParagraph);
+    Add(fraction, "so ", kRoman);
+    fraction.GetList(1)->Append(new FracComp(Glyphs("p<q", kRoman), Glyphs("1", kMath)));
+
+    const std::string page = TypesetPage("export-latex-text-characters.png");
+    if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
+    size_t from = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A section's and a list entry's lines begin with their numbers.
+        const char* number = row.style == Style::kSection     ? "1 "
+                             : row.style == Style::kListEntry ? "1. "
+                                                              : "";
+        const std::string shown = number + text;
+        const size_t at = page.find("\n" + shown + "\n", from);
+        EXPECT_NE(at, std::string::npos) << page << latex;
+        if (at != std::string::npos) from = at + 1;
+    }
+    // Single quotes, not the double quotes or the inverted marks that pairs of them make.
+    EXPECT_NE(page.find("\n1--2 \u2018\u2018q\u2019\u2019 !\u2018?\u2018\n"), std::string::npos)
+        << page << latex;
+    EXPECT_NE(page.find("y = a|b c>d z (1)\n"), std::string::npos) << page << latex;
+    EXPECT_NE(page.find("\np<q\n"), std::string::npos) << page << latex;
+}
+
 } // namespace
 } // namespace exporttest
