@@ -4,6 +4,7 @@
 #include "export/tests/ExternalTools.h"
 #include "export/tests/PictureFileSize.h"
 #include "export/tests/XhtmlCheck.h"
+#include "mathbox/DerivativeBoxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -428,6 +429,38 @@ TEST_F(CheckedPageTest, AnEmptyMatrixCellIsEmptyOnThePage) {
     const int count = CheckPage(page, dir);
     if (count < 0) GTEST_SKIP() << "xmllint or the MathML DTD is missing";
     EXPECT_EQ(count, 1);
+}
+
+// So is any slot left empty, a derivative's variable or a fraction's numerator: an element that
+// draws nothing. A typed "Null" is a name that the page shows.
+TEST_F(CheckedPageTest, AnEmptySlotDrawsNothingOnThePage) {
+    ParaComp& total = Para(ParaStyle::kPlainEquation);
+    total.GetList(1)->Append(new TotalDerivativeBox(
+        OwnedDifferential(new TotalDifferentialBox(CompArray(), Glyphs("2", kMath))),
+        Glyphs("f", kMath)));
+    const auto partial = [&](std::string_view variable, std::string_view function) {
+        std::vector<OwnedDifferential> differentials;
+        differentials.emplace_back(
+            new PartialDifferentialBox(Glyphs(variable, kMath), CompArray()));
+        Para(ParaStyle::kPlainEquation)
+            .GetList(1)
+            ->Append(new PartialDerivativeBox(std::move(differentials), Glyphs(function, kMath)));
+    };
+    partial("", "g");
+    Para(ParaStyle::kPlainEquation)
+        .GetList(1)
+        ->Append(new FracComp(CompArray(), Glyphs("2", kMath)));
+    Add(Para(ParaStyle::kPlainEquation), "Null+1", kMath);
+    const std::string page = Xhtml();
+    EXPECT_FALSE(firstFailure.has_value());
+    for (const char* expected :
+         {"<mi>d</mi><msup><mrow /><mn>2</mn></msup>", "<mi>&#x2202;</mi><mrow /></mrow></mfrac>",
+          "<mfrac><mrow /><mn>2</mn></mfrac>", "<mi>Null</mi><mo>+</mo><mn>1</mn>"})
+        EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
+    EXPECT_EQ(page.find("Null", page.find("Null") + 1), std::string::npos) << page;
+    const int count = CheckPage(page, dir);
+    if (count < 0) GTEST_SKIP() << "xmllint or the MathML DTD is missing";
+    EXPECT_EQ(count, 4);
 }
 
 TEST_F(CheckedPageTest, TheHtmlPicturesPassPngcheck) {
