@@ -116,7 +116,7 @@ TEST_F(PageExportTest, XhtmlMathIsMathML) {
     const std::string body = XhtmlBody(Xhtml());
     EXPECT_EQ(body, std::string("<p>so ") + kMathOpen +
                         "<mrow><mi>x</mi><mo>+</mo><mn>1</mn></mrow></math>.</p>\n"
-                        "<p><table><tr><td width=\"10%\"><p>&nbsp;</p></td><td width=\"80%\">"
+                        "<p><table><tr><td width=\"10%\"><p>&#160;</p></td><td width=\"80%\">"
                         "<p align=\"center\">" +
                         kMathOpen +
                         "<mrow><mi>x</mi><mo>=</mo><mn>1</mn></mrow></math></p></td>"
@@ -400,9 +400,9 @@ TEST_F(CheckedPageTest, FencesAreMarksBrowsersDraw) {
     for (const char* expected :
          {"<msup><mrow><mo>(</mo><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mo>)</mo></mrow>"
           "<mn>2</mn></msup>",
-          "<mi>f</mi><mo>&InvisibleTimes;</mo><mrow><mo>(</mo><mi>x</mi><mo>)</mo></mrow>",
+          "<mi>f</mi><mo>&#8290;</mo><mrow><mo>(</mo><mi>x</mi><mo>)</mo></mrow>",
           "<mo>=</mo><mrow><mo>-</mo><mi>x</mi></mrow>",
-          "<mi>f</mi><mo>&af;</mo><mrow><mo>[</mo><mrow><mi>x</mi><mo>+</mo><mn>1</mn></mrow>"
+          "<mi>f</mi><mo>&#8289;</mo><mrow><mo>[</mo><mrow><mi>x</mi><mo>+</mo><mn>1</mn></mrow>"
           "<mo>]</mo></mrow>",
           "<mrow><mo>[</mo><mtable>", "</mtable><mo>]</mo></mrow>", "<mrow><mo>|</mo><mtable>",
           "</mtable><mo>|</mo></mrow>", "<mrow><mo>|</mo><mi>x</mi><mo>|</mo></mrow>",
@@ -454,13 +454,34 @@ TEST_F(CheckedPageTest, AnEmptySlotDrawsNothingOnThePage) {
     const std::string page = Xhtml();
     EXPECT_FALSE(firstFailure.has_value());
     for (const char* expected :
-         {"<mi>d</mi><msup><mrow /><mn>2</mn></msup>", "<mi>&#x2202;</mi><mrow /></mrow></mfrac>",
+         {"<mi>d</mi><msup><mrow /><mn>2</mn></msup>", "<mi>&#8706;</mi><mrow /></mrow></mfrac>",
           "<mfrac><mrow /><mn>2</mn></mfrac>", "<mi>Null</mi><mo>+</mo><mn>1</mn>"})
         EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
     EXPECT_EQ(page.find("Null", page.find("Null") + 1), std::string::npos) << page;
     const int count = CheckPage(page, dir);
     if (count < 0) GTEST_SKIP() << "xmllint or the MathML DTD is missing";
     EXPECT_EQ(count, 4);
+}
+
+// Functions, products, integrals, plus-minus, overbars, Greek letters and numbered equations:
+// every character is one a reader without the MathML DTD can read.
+TEST_F(CheckedPageTest, TheXhtmlPageReadsWithoutItsDtd) {
+    FillAllKinds();
+    AddFenceEquations();
+    const auto list = [](ParaComp& para) -> CompList& { return *para.GetList(1); };
+    ParaComp& calculus = Para(ParaStyle::kNumberedEquation);
+    list(calculus).Append(new InteComp(Glyphs("x", kMath), Glyphs("x", kMath), Glyphs("1", kMath),
+                                       Glyphs("0", kMath)));
+    list(calculus).Append(new OverComp(Glyphs("z", kMath)));
+    Add(Para(ParaStyle::kNumberedEquation), std::string("a\xB1") + "b+beta i", kMath);
+    const std::string page = Xhtml();
+    for (const char* character : {"&#8289;", "&#8290;", "&#8747;", "&#177;", "&#175;", "&#160;"})
+        EXPECT_NE(page.find(character), std::string::npos) << character << "\n" << page;
+    if (!CheckPageAlone(page, dir)) GTEST_SKIP() << "xmllint is not installed";
+    // Still the page its DTD validates.
+    const int count = CheckPage(page, dir);
+    if (count < 0) GTEST_SKIP() << "the MathML DTD is missing";
+    EXPECT_EQ(count, 12);
 }
 
 TEST_F(CheckedPageTest, TheHtmlPicturesPassPngcheck) {
