@@ -143,7 +143,7 @@ TEST_F(ParagraphTest, TypingStartsInTheFaceOfTheParagraphsOrdinaryCharacters) {
         {"paragraph", ParaStyle::kParagraph, 0},
         {"list entry", ParaStyle::kListEntry, 0},
         {"plain equation: a letter typed first is math", ParaStyle::kPlainEquation, 3},
-        {"numbered equation: its ordinary characters are text", ParaStyle::kNumberedEquation, 0},
+        {"numbered equation: math as well", ParaStyle::kNumberedEquation, 3},
         {"source code: typewriter, not math", ParaStyle::kSourceCode, 4},
     };
     for (const auto& c : cases) {
