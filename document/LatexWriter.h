@@ -48,7 +48,7 @@ public:
     // or numbered equation, `leadingWhite` tells a Paragraph that it starts with a blank or tab.
     virtual void BeginParagraph(int32_t kind, const RefSource* number, bool leadingWhite) = 0;
     virtual void EndParagraph(int32_t kind, const RefSource* number) = 0;
-    // An equation paragraph that is one unreferenced equation set, written as one block.
+    // A Plain Equation paragraph that is one equation set, written as one unnumbered block.
     virtual void BeginEquationBlock() = 0;
     virtual void EndEquationBlock() = 0;
 

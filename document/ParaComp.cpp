@@ -176,8 +176,11 @@ bool ParaComp::IsAllCode() const {
 void ParaComp::WriteLatex(LatexWriter& writer) {
     const int32_t kind = m_style->GetKind();
     const TextComp* only = GetCount() == 1 ? m_list->GetAt(1) : nullptr;
-    if (IsEquation() && only != nullptr && only->GetTypeTag() == tags::EquationSet &&
-        (m_source == nullptr || !m_source->IsReferenced())) {
+    // A Plain Equation's set is an unnumbered block of its own; a Numbered Equation's set
+    // stays in its numbered environment, so that its number prints and every later number
+    // and reference agrees with the one the document shows.
+    if (kind == ParaStyle::kPlainEquation && only != nullptr &&
+        only->GetTypeTag() == tags::EquationSet) {
         writer.BeginEquationBlock();
         m_list->GetAt(1)->WriteLatex(writer);
         writer.EndEquationBlock();

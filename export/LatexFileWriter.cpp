@@ -61,6 +61,16 @@ bool IsTextForm(std::string_view form) {
     return true;
 }
 
+// A text form as the page prints it: the default text font draws "<" and ">" as the inverted
+// marks and "|" as a dash, so those three go by the commands that name them.
+const char* PrintedAsShown(const char* form) {
+    const std::string_view text(form);
+    if (text == "<") return "\\textless ";
+    if (text == ">") return "\\textgreater ";
+    if (text == "|") return "\\textbar ";
+    return form;
+}
+
 // The table's text form, when it is ASCII LaTeX text for the byte's own character: the table
 // is indexed by the stored character set, which lacks some cp1252 characters (the euro sign
 // shares a row with infinity there). Null otherwise.
@@ -68,7 +78,8 @@ const char* TextFormOf(uint8_t code) {
     const CharInfo& info = CharInfoFor(code, 0);
     if (info.textForm[0] == '\0' || !IsAscii(info.textForm) || !IsTextForm(info.textForm))
         return nullptr;
-    return TextCharUnicode(code) == platform::Cp1252ToUnicode(code) ? info.textForm : nullptr;
+    return TextCharUnicode(code) == platform::Cp1252ToUnicode(code) ? PrintedAsShown(info.textForm)
+                                                                    : nullptr;
 }
 
 } // namespace
@@ -96,6 +107,19 @@ LatexFileWriter::Tail LatexFileWriter::TailOf(std::string_view text) {
     return ended ? Tail::kEndedControlWord : Tail::kControlWord;
 }
 
+bool LatexFileWriter::FormsLigature(char before, char after) {
+    switch (after) {
+    case '-':
+        return before == '-';
+    case '`':
+        return before == '`' || before == '!' || before == '?';
+    case '\'':
+        return before == '\'';
+    default:
+        return false;
+    }
+}
+
 void LatexFileWriter::Put(std::string_view text) {
     if (text.empty()) return;
     if (m_tail != Tail::kOther) {
@@ -105,9 +129,15 @@ void LatexFileWriter::Put(std::string_view text) {
             m_out.PutChar(' ');
         else if (text.front() == ' ' && m_currentMode != kMath)
             m_out.PutBytes("{}");
+    } else if (m_currentMode != kMath && !m_verbatim && FormsLigature(m_last, text.front())) {
+        // Two characters that the text font would join into one glyph ("---" into a dash,
+        // "!`" into an inverted mark) are kept apart, as the document shows them; a form that
+        // is such a ligature itself ("--" for the en dash) comes in one piece.
+        m_out.PutBytes("{}");
     }
     m_out.PutBytes(text);
     m_tail = TailOf(text);
+    m_last = text.back();
 }
 
 void LatexFileWriter::Flush() {
@@ -284,7 +314,8 @@ const CharForm& FormOf(uint8_t code, bool mathFace, bool math) {
                     row.charClass = info.charClass;
                     if (inMath != 0 || isMathFace != 0) {
                         row.form =
-                            FormOrUtf8(inMath != 0 ? info.mathForm : info.textForm, byte, face);
+                            FormOrUtf8(inMath != 0 ? info.mathForm : PrintedAsShown(info.textForm),
+                                       byte, face);
                     } else {
                         const char* text = TextFormOf(byte);
                         row.form = FormOrUtf8(text != nullptr ? text : "", byte, face);

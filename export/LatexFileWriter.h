@@ -8,7 +8,10 @@
 // Output is ASCII LaTeX except characters without a LaTeX form, which go as the UTF-8 of their
 // Unicode (pdflatex reads UTF-8). A control word keeps the text after it as written: one the
 // next letter would run into is ended by a blank, and a blank of the text after one is kept
-// with "{}" ("\S{} 1"), as TeX skips the blanks that follow a control word. Pictures are written
+// with "{}" ("\S{} 1"), as TeX skips the blanks that follow a control word. Text prints the
+// characters the document shows: "<", ">" and "|" by name, which the default text font would
+// draw as other glyphs, and characters it would join into one ("---") kept apart with "{}".
+// Pictures are written
 // beside the export as PNG files, each through a temporary file; a picture that cannot be written
 // is counted and named once after the export.
 
@@ -118,6 +121,8 @@ private:
     // swallows the next.
     enum class Tail : uint8_t { kOther, kControlWord, kEndedControlWord };
     static Tail TailOf(std::string_view text);
+    // Whether the text font joins `before` and `after` into one glyph of another character.
+    static bool FormsLigature(char before, char after);
 
     // Every byte of the output goes through here: it ends a control word before text that
     // would change it, then appends.
@@ -128,6 +133,7 @@ private:
 
     OutBuffer m_out;
     Tail m_tail = Tail::kOther;
+    char m_last = '\0';    // the output's last byte
     std::string m_pending; // the current word's letters; grows as long as the word runs
     int32_t m_depth = 0;
     int32_t m_paragraphMode = kRoman;

@@ -223,7 +223,7 @@ void XhtmlFileWriter::WriteDisplayEquation(ParaComp& para) {
 
 void XhtmlFileWriter::WriteNumberedEquation(ParaComp& para, const Str31& label) {
     CloseBlocks();
-    WriteRaw("<p><table><tr><td width=\"10%\"><p>&nbsp;</p></td><td width=\"80%\">"
+    WriteRaw("<p><table><tr><td width=\"10%\"><p>&#160;</p></td><td width=\"80%\">"
              "<p align=\"center\">");
     WriteMathElement(*para.GetList(1));
     WriteRaw("</p></td><td width=\"10%\"><p align=\"Right\">");

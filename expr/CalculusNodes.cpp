@@ -119,7 +119,7 @@ void IntegrateNode::WriteMathML(MathMLWriter& writer) {
                                             : nullptr;
     if (script) writer.WriteStartTag(script);
     writer.WriteStartTag("mo");
-    writer.WriteEntity("int");
+    writer.WriteEscapedChar(mathml::kIntegral);
     writer.WriteEndTag("mo");
     if (m_lower) m_lower->WriteMathML(writer);
     if (m_upper) m_upper->WriteMathML(writer);
@@ -274,7 +274,7 @@ void DifferentiationNode::BuildBoxes(BoxList& boxes, int32_t) {
 void DifferentiationNode::WriteSign(MathMLWriter& writer) const {
     writer.WriteStartTag("mi");
     if (m_partial)
-        writer.WriteEntity("#x2202");
+        writer.WriteEscapedChar(mathml::kPartial);
     else
         writer.WriteRaw("d");
     writer.WriteEndTag("mi");

@@ -222,7 +222,7 @@ void FunctionNode::WriteMathML(MathMLWriter& writer) {
         writer.WriteEndTag("msub");
     }
     writer.WriteStartTag("mo");
-    writer.WriteEntity("af");
+    writer.WriteEscapedChar(mathml::kApplyFunction);
     writer.WriteEndTag("mo");
     if (logBase) {
         // The arguments after the base; the base is shown (or implied) already.

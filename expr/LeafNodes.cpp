@@ -214,8 +214,16 @@ std::unique_ptr<SymbolNode> SymbolNode::FromName(std::string_view name) {
     return std::unique_ptr<SymbolNode>(new SymbolNode(text, 0));
 }
 
+std::unique_ptr<SymbolNode> SymbolNode::EmptySlot(const NodeSource& source) {
+    auto symbol = std::make_unique<SymbolNode>(source, symbol_row::kNull);
+    symbol->m_emptySlot = true;
+    return symbol;
+}
+
 NodePtr SymbolNode::Clone() const {
-    return WithSource(std::unique_ptr<SymbolNode>(new SymbolNode(m_name, m_row)));
+    auto copy = std::unique_ptr<SymbolNode>(new SymbolNode(m_name, m_row));
+    copy->m_emptySlot = m_emptySlot;
+    return WithSource(std::move(copy));
 }
 
 std::string SymbolNode::LinkName() const {
@@ -276,6 +284,13 @@ void SymbolNode::WriteMathMLContent(MathMLWriter& writer) const {
 }
 
 void SymbolNode::WriteMathML(MathMLWriter& writer) {
+    if (m_emptySlot) {
+        // The editor shows an empty slot as a placeholder and every other export shows
+        // nothing there: so does the page, with an element that draws nothing.
+        writer.BeginEmptyTag("mrow");
+        writer.CloseStartTag();
+        return;
+    }
     writer.WriteStartTag("mi");
     WriteMathMLContent(writer);
     writer.WriteEndTag("mi");

@@ -149,6 +149,10 @@ public:
         : ExprNode(source), m_name(std::move(name)) {}
     // A name from the link: a built-in keeps only its row.
     static std::unique_ptr<SymbolNode> FromName(std::string_view name);
+    // "Null" for a list of the document left empty: the kernel reads it as the symbol, the
+    // pages show nothing there, as the editor shows no character. A typed "Null" is a name
+    // like any other.
+    static std::unique_ptr<SymbolNode> EmptySlot(const NodeSource& source);
 
     NodePtr Clone() const override;
     void PutToLink(QKLINK link, MarkerMode mode) const override;
@@ -170,6 +174,7 @@ public:
     void PutStandardHead(QKLINK link, int32_t count) const;
     // The symbol's MathML content, with no element around it.
     void WriteMathMLContent(MathMLWriter& writer) const;
+    bool IsEmptySlot() const { return m_emptySlot; }
 
 protected:
     SymbolNode(std::optional<std::string> name, int32_t row)
@@ -181,6 +186,7 @@ private:
 
     std::optional<std::string> m_name;
     int32_t m_row = 0;
+    bool m_emptySlot = false;
 };
 
 // Whether `node` is a symbol (the error symbol too) whose own or link name is `name`.

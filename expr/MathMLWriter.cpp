@@ -82,12 +82,6 @@ void MathMLWriter::WriteEndTag(const char* name) {
     WriteRaw(">");
 }
 
-void MathMLWriter::WriteEntity(const char* name) {
-    WriteRaw("&");
-    WriteRaw(name);
-    WriteRaw(";");
-}
-
 void MathMLWriter::BeginFenced(const char* open, const char* close) {
     WriteStartTag("mrow");
     WriteElement("mo", open);

@@ -19,6 +19,19 @@ char16_t MarkupCharUnicode(uint8_t code, bool mathFace);
 // exports that write every character of a document.
 std::string_view EscapedMarkupChar(uint8_t code, bool mathFace);
 
+// The characters the nodes write that have no key of their own. Every character beyond ASCII
+// goes as a numeric reference ("&#8289;"), never by entity name: a reader takes the names only
+// from the MathML DTD, which the page names but no file beside it holds.
+namespace mathml {
+inline constexpr char16_t kApplyFunction = 0x2061;
+inline constexpr char16_t kInvisibleTimes = 0x2062;
+inline constexpr char16_t kPlusMinus = 0x00B1;
+inline constexpr char16_t kIntegral = 0x222B;
+inline constexpr char16_t kPartial = 0x2202;
+inline constexpr char16_t kRightArrow = 0x2192;
+inline constexpr char16_t kOverBar = 0x00AF;
+} // namespace mathml
+
 class MathMLWriter {
 public:
     virtual ~MathMLWriter() = default;
@@ -38,8 +51,6 @@ public:
     void CloseStartTag();
     // "</name>"
     void WriteEndTag(const char* name);
-    // "&name;"
-    void WriteEntity(const char* name);
     // A fence: an "mrow" whose first and last children are the two marks as "mo" elements.
     // Browsers draw that (and stretch the marks to the content); an "mfenced" element they do
     // not draw at all. The close mark waits for the matching EndFenced; fences nest.

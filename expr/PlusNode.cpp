@@ -19,7 +19,7 @@ void WriteSign(MathMLWriter& writer, SignCode sign, bool first) {
     if (sign == kNoSign && first) return;
     writer.WriteStartTag("mo");
     if (sign == kPlusMinusSign)
-        writer.WriteEntity("PlusMinus");
+        writer.WriteEscapedChar(mathml::kPlusMinus);
     else
         writer.WriteRaw(sign == kMinusSign ? "-" : "+");
     writer.WriteEndTag("mo");

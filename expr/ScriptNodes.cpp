@@ -205,7 +205,7 @@ void LimitNode::WriteMathML(MathMLWriter& writer) {
         writer.WriteStartTag("mrow");
         if (rule->First()) rule->First()->WriteMathML(writer);
         writer.WriteStartTag("mo");
-        writer.WriteEntity("#x2192");
+        writer.WriteEscapedChar(mathml::kRightArrow);
         writer.WriteEndTag("mo");
         if (auto* direction = dynamic_cast<DirectionNode*>(rule->Second())) {
             writer.WriteStartTag("msup");

@@ -119,7 +119,7 @@ void TimesNode::WriteMathML(MathMLWriter& writer) {
         writer.WriteStartTag("mrow");
         writer.WriteStartTag("mo");
         if (sign == kPlusMinusSign)
-            writer.WriteEntity("PlusMinus");
+            writer.WriteEscapedChar(mathml::kPlusMinus);
         else
             writer.WriteRaw("-");
         writer.WriteEndTag("mo");
@@ -133,7 +133,7 @@ void TimesNode::WriteMathML(MathMLWriter& writer) {
         for (ExprNode* f = FirstChild(); f; f = f->Next()) {
             if (f != FirstChild()) {
                 writer.WriteStartTag("mo");
-                writer.WriteEntity("InvisibleTimes");
+                writer.WriteEscapedChar(mathml::kInvisibleTimes);
                 writer.WriteEndTag("mo");
             }
             // (a + b) c: the levels the boxes use for the factors.

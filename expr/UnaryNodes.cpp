@@ -118,7 +118,7 @@ void ConjugateNode::WriteMathML(MathMLWriter& writer) {
     writer.CloseStartTag();
     if (Operand()) Operand()->WriteMathML(writer);
     writer.WriteStartTag("mo");
-    writer.WriteEntity("OverBar");
+    writer.WriteEscapedChar(mathml::kOverBar);
     writer.WriteEndTag("mo");
     writer.WriteEndTag("mover");
 }

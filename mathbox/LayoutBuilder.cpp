@@ -59,8 +59,10 @@ int32_t LayoutBuilder::GetFace() const {
 }
 
 int32_t LayoutBuilder::GetTextFace() const {
-    // Numbered equations type their ordinary characters in the text face.
-    return m_kind == kNumberedEquation ? kTextFace : GetFace();
+    // Every style types its ordinary characters in its own face: both equation styles in the
+    // math face, so that what is typed into a Numbered Equation is mathematics as in a Plain
+    // Equation, for the kernel and the exports alike.
+    return GetFace();
 }
 
 int8_t LayoutBuilder::GetRelativeSize(const ParaComp& para) const {

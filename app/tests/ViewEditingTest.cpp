@@ -494,6 +494,49 @@ TEST_F(ViewEditingTest, FormatCommandsStyleParagraphsAndText) {
     EXPECT_EQ(Page().GetAt(1)->GetList(1)->GetAt(1)->GetStyleId(), 3);
 }
 
+// A paragraph of text, Return, an equation style from the Format menu, then x+x: typed into
+// either kind of equation it is mathematics, in the math face on the screen and as mathematics
+// in the LaTeX export, never text in an \mbox.
+TEST_F(ViewEditingTest, TypingIntoAnEmptyEquationTypesMathematics) {
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const struct {
+        const char* name;
+        int32_t style;
+        const char* latex;
+    } cases[] = {
+        {"numbered equation", ParaStyle::kNumberedEquation,
+         "\\begin{equation}x+x\\label{0.1} \\end{equation}\n"},
+        {"plain equation", ParaStyle::kPlainEquation, "\\[x+x\\]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewDocument();
+        ASSERT_TRUE(Router().Run(cmd::kParaTitle + ParaStyle::kParagraph));
+        QTest::keyClicks(view, "Text");
+        QTest::keyClick(view, Qt::Key_Return);
+        ASSERT_TRUE(Router().Run(cmd::kParaTitle + c.style));
+        QTest::keyClicks(view, "x+x");
+        ASSERT_EQ(Page().GetCount(), 2);
+        EXPECT_EQ(Page().GetAt(2)->GetStyle().GetKind(), c.style);
+        EXPECT_EQ(Text(2), "x+x");
+        const CompList& typed = *Page().GetAt(2)->GetList(1);
+        for (int32_t i = 1; i <= typed.GetCount(); ++i)
+            EXPECT_EQ(typed.GetAt(i)->GetStyleId(), 3) << "character " << i;
+
+        const std::string path = out.filePath(QString::fromLatin1(c.name)).toStdString() + ".tex";
+        frame->ActiveChild()->Host().askSaveFileName = [&](const std::string&) {
+            return std::optional<std::string>(path);
+        };
+        ASSERT_TRUE(Router().Run(cmd::kExportLatex));
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::string latex = file.readAll().toStdString();
+        EXPECT_NE(latex.find(c.latex), std::string::npos) << latex;
+        EXPECT_EQ(latex.find("\\mbox"), std::string::npos) << latex;
+    }
+}
+
 TEST_F(ViewEditingTest, SymbolsTypeMathCharactersAsOneTypingStep) {
     const int32_t first = SymbolsBarOrder()[0];
     const int32_t second = SymbolsBarOrder()[1];

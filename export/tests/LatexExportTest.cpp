@@ -1,6 +1,8 @@
 #include "document/LinkComp.h"
 #include "export/tests/ExportFixture.h"
 #include "export/tests/ExternalTools.h"
+#include "export/tests/TypesetText.h"
+#include "mathbox/PiecewiseBox.h"
 
 #include <QFile>
 
@@ -341,6 +343,125 @@ TEST_F(LatexExportTest, TheExportCompilesWithPdflatex) {
     EXPECT_EQ(log.find("undefined"), std::string::npos) << latex << "\n" << log;
     // The link's text is text: no math italics, its marks as they are.
     EXPECT_NE(latex.find("See the \\$5 \\& 50\\% page here."), std::string::npos) << latex;
+}
+
+// The export typeset twice, as a writer does so that references meet their labels; the page's
+// lines of text, one per line, each between line feeds. Empty when a tool is missing, with the
+// test skipped.
+class TypesetLatexTest : public LatexExportTest {
+protected:
+    std::string TypesetPage(const std::string& picture) {
+        latex = Latex();
+        WriteText(FilePath("doc.tex"), latex);
+        for (int pass = 0; pass < 2; ++pass) {
+            const ToolRun run = Typeset("doc.tex", dir);
+            if (!run.found) return {};
+            EXPECT_EQ(run.exitCode, 0) << latex << "\n" << run.output;
+        }
+        const std::optional<std::vector<Glyph>> glyphs = GlyphsOf("doc.pdf", dir);
+        if (!glyphs) return {};
+        SavePages("doc.pdf", dir, drawtest::OutputPath(picture));
+        std::string page = "\n";
+        for (const TypesetLine& line : LinesOf(*glyphs))
+            page += line.text + "\n";
+        return page;
+    }
+    std::string latex;
+};
+
+// A cell of a grid holding math-face text.
+void FillCell(GridBox& grid, int32_t column, int32_t row, std::string_view text) {
+    grid.GetCell(column, row)->InsertArrayAt(Glyphs(text, kMath), 1);
+}
+
+// A Numbered Equation holding an equation set prints its number like any other, so the
+// numbers after it and the references to them are the ones the document shows; a Plain
+// Equation's set stays an unnumbered block.
+TEST_F(TypesetLatexTest, ANumberedEquationSetPrintsItsNumber) {
+    ParaComp& set = Para(Style::kNumberedEquation);
+    auto* equations = new EquationSetBox(2);
+    FillCell(*equations, 1, 1, "x+y=1");
+    FillCell(*equations, 1, 2, "x-y=0");
+    set.GetList(1)->Append(equations);
+    ParaComp& split = Para(Style::kNumberedEquation);
+    Add(split, "f=", kMath);
+    auto* cases = new PiecewiseBox(2);
+    FillCell(*cases, 1, 1, "1");
+    FillCell(*cases, 2, 1, "x>0");
+    FillCell(*cases, 1, 2, "0");
+    FillCell(*cases, 2, 2, "x<0");
+    split.GetList(1)->Append(cases);
+    auto* plain = new EquationSetBox(2);
+    FillCell(*plain, 1, 1, "a=1");
+    FillCell(*plain, 1, 2, "b=2");
+    Para(Style::kPlainEquation).GetList(1)->Append(plain);
+    ParaComp& refers = Para(Style::kParagraph);
+    Add(refers, "Set ", kRoman);
+    refers.GetList(1)->Append(new RefComp(*set.GetNumberSource()));
+    Add(refers, " split ", kRoman);
+    refers.GetList(1)->Append(new RefComp(*split.GetNumberSource()));
+
+    const std::string page = TypesetPage("export-latex-numbered-set.png");
+    if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
+    EXPECT_EQ(set.GetNumberSource()->GetLabel().ToCString(), "(1)");
+    EXPECT_EQ(split.GetNumberSource()->GetLabel().ToCString(), "(2)");
+    // The plain set alone is an unnumbered block, written once.
+    const size_t block = latex.find("\\begin{eqnarray*}");
+    EXPECT_NE(block, std::string::npos) << latex;
+    EXPECT_EQ(latex.find("\\begin{eqnarray*}", block + 1), std::string::npos) << latex;
+    EXPECT_NE(page.find("(1)"), std::string::npos) << page;
+    EXPECT_NE(page.find("(2)"), std::string::npos) << page;
+    EXPECT_EQ(page.find("(3)"), std::string::npos) << page;
+    EXPECT_NE(page.find("\nSet 1 split 2\n"), std::string::npos) << page;
+    const std::string log = ReadFile(FilePath("doc.log"));
+    EXPECT_EQ(log.find("undefined"), std::string::npos) << log;
+}
+
+// Text that the default text font would print as other glyphs ("<" and ">" as inverted
+// marks, "|" as a dash, hyphens and quotes joined into dashes and inverted marks) prints as
+// the document shows it, in every kind of paragraph that holds text and in text amid
+// mathematics.
+TEST_F(TypesetLatexTest, TextCharactersPrintAsTheDocumentShowsThem) {
+    const std::string text = "a|b c>d <tag> --- end";
+    struct Row {
+        const char* name;
+        int32_t style;
+        int32_t face;
+    };
+    const Row rows[] = {
+        {"title", Style::kTitle, kRoman},         {"section", Style::kSection, kBold},
+        {"heading", Style::kHeading, kBold},      {"paragraph", Style::kParagraph, kRoman},
+        {"emphasis", Style::kParagraph, kItalic}, {"list entry", Style::kListEntry, kRoman},
+    };
+    for (const Row& row : rows)
+        Add(Para(row.style), text, row.face);
+    Add(Para(Style::kParagraph), "1--2 ``q'' !`?`", kRoman);
+    // Text amid mathematics: in an equation, and in a fraction within body text.
+    ParaComp& equation = Para(Style::kNumberedEquation);
+    Add(equation, "y=", kMath).Add(equation, " a|b c>d ", kRoman).Add(equation, "z", kMath);
+    ParaComp& fraction = Para(Style::kParagraph);
+    Add(fraction, "so ", kRoman);
+    fraction.GetList(1)->Append(new FracComp(Glyphs("p<q", kRoman), Glyphs("1", kMath)));
+
+    const std::string page = TypesetPage("export-latex-text-characters.png");
+    if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
+    size_t from = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A section's and a list entry's lines begin with their numbers.
+        const char* number = row.style == Style::kSection     ? "1 "
+                             : row.style == Style::kListEntry ? "1. "
+                                                              : "";
+        const std::string shown = number + text;
+        const size_t at = page.find("\n" + shown + "\n", from);
+        EXPECT_NE(at, std::string::npos) << page << latex;
+        if (at != std::string::npos) from = at + 1;
+    }
+    // Single quotes, not the double quotes or the inverted marks that pairs of them make.
+    EXPECT_NE(page.find("\n1--2 \u2018\u2018q\u2019\u2019 !\u2018?\u2018\n"), std::string::npos)
+        << page << latex;
+    EXPECT_NE(page.find("y = a|b c>d z (1)\n"), std::string::npos) << page << latex;
+    EXPECT_NE(page.find("\np<q\n"), std::string::npos) << page << latex;
 }
 
 } // namespace

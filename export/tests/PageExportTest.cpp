@@ -4,6 +4,7 @@
 #include "export/tests/ExternalTools.h"
 #include "export/tests/PictureFileSize.h"
 #include "export/tests/XhtmlCheck.h"
+#include "mathbox/DerivativeBoxes.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +116,7 @@ TEST_F(PageExportTest, XhtmlMathIsMathML) {
     const std::string body = XhtmlBody(Xhtml());
     EXPECT_EQ(body, std::string("<p>so ") + kMathOpen +
                         "<mrow><mi>x</mi><mo>+</mo><mn>1</mn></mrow></math>.</p>\n"
-                        "<p><table><tr><td width=\"10%\"><p>&nbsp;</p></td><td width=\"80%\">"
+                        "<p><table><tr><td width=\"10%\"><p>&#160;</p></td><td width=\"80%\">"
                         "<p align=\"center\">" +
                         kMathOpen +
                         "<mrow><mi>x</mi><mo>=</mo><mn>1</mn></mrow></math></p></td>"
@@ -399,9 +400,9 @@ TEST_F(CheckedPageTest, FencesAreMarksBrowsersDraw) {
     for (const char* expected :
          {"<msup><mrow><mo>(</mo><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mo>)</mo></mrow>"
           "<mn>2</mn></msup>",
-          "<mi>f</mi><mo>&InvisibleTimes;</mo><mrow><mo>(</mo><mi>x</mi><mo>)</mo></mrow>",
+          "<mi>f</mi><mo>&#8290;</mo><mrow><mo>(</mo><mi>x</mi><mo>)</mo></mrow>",
           "<mo>=</mo><mrow><mo>-</mo><mi>x</mi></mrow>",
-          "<mi>f</mi><mo>&af;</mo><mrow><mo>[</mo><mrow><mi>x</mi><mo>+</mo><mn>1</mn></mrow>"
+          "<mi>f</mi><mo>&#8289;</mo><mrow><mo>[</mo><mrow><mi>x</mi><mo>+</mo><mn>1</mn></mrow>"
           "<mo>]</mo></mrow>",
           "<mrow><mo>[</mo><mtable>", "</mtable><mo>]</mo></mrow>", "<mrow><mo>|</mo><mtable>",
           "</mtable><mo>|</mo></mrow>", "<mrow><mo>|</mo><mi>x</mi><mo>|</mo></mrow>",
@@ -428,6 +429,59 @@ TEST_F(CheckedPageTest, AnEmptyMatrixCellIsEmptyOnThePage) {
     const int count = CheckPage(page, dir);
     if (count < 0) GTEST_SKIP() << "xmllint or the MathML DTD is missing";
     EXPECT_EQ(count, 1);
+}
+
+// So is any slot left empty, a derivative's variable or a fraction's numerator: an element that
+// draws nothing. A typed "Null" is a name that the page shows.
+TEST_F(CheckedPageTest, AnEmptySlotDrawsNothingOnThePage) {
+    ParaComp& total = Para(ParaStyle::kPlainEquation);
+    total.GetList(1)->Append(new TotalDerivativeBox(
+        OwnedDifferential(new TotalDifferentialBox(CompArray(), Glyphs("2", kMath))),
+        Glyphs("f", kMath)));
+    const auto partial = [&](std::string_view variable, std::string_view function) {
+        std::vector<OwnedDifferential> differentials;
+        differentials.emplace_back(
+            new PartialDifferentialBox(Glyphs(variable, kMath), CompArray()));
+        Para(ParaStyle::kPlainEquation)
+            .GetList(1)
+            ->Append(new PartialDerivativeBox(std::move(differentials), Glyphs(function, kMath)));
+    };
+    partial("", "g");
+    Para(ParaStyle::kPlainEquation)
+        .GetList(1)
+        ->Append(new FracComp(CompArray(), Glyphs("2", kMath)));
+    Add(Para(ParaStyle::kPlainEquation), "Null+1", kMath);
+    const std::string page = Xhtml();
+    EXPECT_FALSE(firstFailure.has_value());
+    for (const char* expected :
+         {"<mi>d</mi><msup><mrow /><mn>2</mn></msup>", "<mi>&#8706;</mi><mrow /></mrow></mfrac>",
+          "<mfrac><mrow /><mn>2</mn></mfrac>", "<mi>Null</mi><mo>+</mo><mn>1</mn>"})
+        EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page;
+    EXPECT_EQ(page.find("Null", page.find("Null") + 1), std::string::npos) << page;
+    const int count = CheckPage(page, dir);
+    if (count < 0) GTEST_SKIP() << "xmllint or the MathML DTD is missing";
+    EXPECT_EQ(count, 4);
+}
+
+// Functions, products, integrals, plus-minus, overbars, Greek letters and numbered equations:
+// every character is one a reader without the MathML DTD can read.
+TEST_F(CheckedPageTest, TheXhtmlPageReadsWithoutItsDtd) {
+    FillAllKinds();
+    AddFenceEquations();
+    const auto list = [](ParaComp& para) -> CompList& { return *para.GetList(1); };
+    ParaComp& calculus = Para(ParaStyle::kNumberedEquation);
+    list(calculus).Append(new InteComp(Glyphs("x", kMath), Glyphs("x", kMath), Glyphs("1", kMath),
+                                       Glyphs("0", kMath)));
+    list(calculus).Append(new OverComp(Glyphs("z", kMath)));
+    Add(Para(ParaStyle::kNumberedEquation), std::string("a\xB1") + "b+beta i", kMath);
+    const std::string page = Xhtml();
+    for (const char* character : {"&#8289;", "&#8290;", "&#8747;", "&#177;", "&#175;", "&#160;"})
+        EXPECT_NE(page.find(character), std::string::npos) << character << "\n" << page;
+    if (!CheckPageAlone(page, dir)) GTEST_SKIP() << "xmllint is not installed";
+    // Still the page its DTD validates.
+    const int count = CheckPage(page, dir);
+    if (count < 0) GTEST_SKIP() << "the MathML DTD is missing";
+    EXPECT_EQ(count, 12);
 }
 
 TEST_F(CheckedPageTest, TheHtmlPicturesPassPngcheck) {

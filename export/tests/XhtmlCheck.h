@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <regex>
@@ -40,6 +41,20 @@ inline int CheckPage(const std::string& page, const std::string& dir) {
         EXPECT_EQ(valid.output, "") << it->str();
     }
     return count;
+}
+
+// The page read by an XML reader that has only the page: no DTD beside it and no network, as
+// an XML tool or an XSLT step reads it. Every character it holds must be one XML itself knows.
+// False when xmllint is missing.
+inline bool CheckPageAlone(const std::string& page, const std::string& dir) {
+    const std::string alone = dir + "alone/";
+    QDir().mkpath(QString::fromStdString(alone));
+    WriteText(alone + "page.xml", page);
+    const ToolRun read = RunTool("xmllint", {"--noout", "--nonet", "page.xml"}, alone);
+    if (!read.found) return false;
+    EXPECT_EQ(read.output, "") << page;
+    EXPECT_EQ(read.exitCode, 0);
+    return true;
 }
 
 } // namespace exporttest

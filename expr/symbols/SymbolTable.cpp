@@ -61,7 +61,7 @@ constexpr SymbolRow kRows[kSymbolRowCount] = {
     /*  48 */ {" \xB3 ", "GreaterEqual", "GreaterEqual", "\\geq ", "&#8805;", 266, SymbolKind::kRelation, 0},
     /*  49 */ {"Hold", "Hold", "Hold", "\\mbox{Hold}", "Hold", 258, SymbolKind::kWrapper, 0},
     /*  50 */ {"I", "capI", "capI", "I", "I", 258, SymbolKind::kPlain, 0},
-    /*  51 */ {"i", "I", "I", "i", "&ImaginaryI;", 258, SymbolKind::kPlain, 0},
+    /*  51 */ {"i", "I", "I", "i", "&#x2148;", 258, SymbolKind::kPlain, 0},
     /*  52 */ {"Inequality", "TYInequality", "Inequality", "\\mbox{Inequality}", "Inequality", 258, SymbolKind::kInequality, 0},
     /*  53 */ {"\xB0", "Infinity", "Infinity", "\\infty ", "&#8734;", 258, SymbolKind::kPlain, 0},
     /*  54 */ {"\xBA", "TYIntegrate", "Integrate", "\\int ", "&#8747;", 258, SymbolKind::kIntegral, kLargeOperator},

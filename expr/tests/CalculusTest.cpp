@@ -21,14 +21,14 @@ const NodeCase kCalculus[] = {
     {"definite integral",
      [] { return std::make_unique<IntegrateNode>(Sym("b"), Sym("a"), Sym("f"), Sym("x")); },
      "TYIntegrate[f, List[x, a, b]]", "Integrate[f, List[x, a, b]]",
-     "<mrow><munderover><mo>&int;</mo><mi>a</mi><mi>b</mi></munderover><mi>f</mi><mi>d</mi><mi>x</"
+     "<mrow><munderover><mo>&#8747;</mo><mi>a</mi><mi>b</mi></munderover><mi>f</mi><mi>d</mi><mi>x</"
      "mi></mrow>",
      nullptr, "Inte{f|x|a|b}"},
     // A single bound is no integral's bound: not written, not drawn, but kept in MathML.
     {"lower bound only",
      [] { return std::make_unique<IntegrateNode>(nullptr, Sym("a"), Sym("f"), Sym("x")); },
      "TYIntegrate[f, x]", nullptr,
-     "<mrow><munder><mo>&int;</mo><mi>a</mi></munder><mi>f</mi><mi>d</mi><mi>x</mi></mrow>",
+     "<mrow><munder><mo>&#8747;</mo><mi>a</mi></munder><mi>f</mi><mi>d</mi><mi>x</mi></mrow>",
      nullptr, "Inte{f|x}"},
     {"first derivative of a function", [] { return Prime(1, Sym("f")); }, "TYDt[f, tyDefaultVar]",
      "Dt[f, tyDefaultVar]", "<msup><mi>f</mi><mo>&#x2032;</mo></msup>", nullptr, "fExpo{<xB7>}"},

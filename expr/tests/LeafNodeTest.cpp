@@ -44,7 +44,7 @@ const NodeCase kLeaves[] = {
      "TYFactorial[x]", "Factorial[x]", "<mrow><mi>x</mi><mo>!</mo></mrow>", "x!", "x!"},
     {"conjugate", [] { return NodePtr(std::make_unique<ConjugateNode>(Sym("z"))); },
      "TYConjugate[z]", "Conjugate[z]",
-     "<mover accent=\"false\"><mi>z</mi><mo>&OverBar;</mo></mover>", nullptr, "Over{z}"},
+     "<mover accent=\"false\"><mi>z</mi><mo>&#175;</mo></mover>", nullptr, "Over{z}"},
     {"approach from below", [] { return NodePtr(std::make_unique<DirectionNode>(Sym("x"), true)); },
      "Rule[Direction, 1]", "Rule[Direction, 1]", "", nullptr, "xExpo{-}"},
     {"approach from above",

@@ -320,7 +320,7 @@ TEST_F(Reader, AnswersKeepTheirGroupingInTextAndMathML) {
          },
          "(a + b) (c + d)",
          "<mrow><mrow><mo>(</mo><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow>"
-         "<mo>)</mo></mrow><mo>&InvisibleTimes;</mo><mrow><mo>(</mo><mrow><mi>c</mi>"
+         "<mo>)</mo></mrow><mo>&#8290;</mo><mrow><mo>(</mo><mrow><mi>c</mi>"
          "<mo>+</mo><mi>d</mi></mrow><mo>)</mo></mrow></mrow>"},
         {"a power of a sum",
          [&](QKLINK l) {

@@ -119,7 +119,7 @@ TEST_F(ScriptsAndRelations, LimitFromTheLinkKeepsItsSide) {
     EXPECT_EQ(BoxesOf(*limit), "Limit{x <x9C> 0Expo{-}}f");
     StringMathMLWriter writer;
     limit->WriteMathML(writer);
-    EXPECT_EQ(writer.Text(), "<mrow><munder><mi>lim</mi><mrow><mi>x</mi><mo>&#x2192;</mo><msup>"
+    EXPECT_EQ(writer.Text(), "<mrow><munder><mi>lim</mi><mrow><mi>x</mi><mo>&#8594;</mo><msup>"
                              "<mn>0</mn><mo>-</mo></msup></mrow></munder><mi>f</mi></mrow>");
     EXPECT_EQ(Own(*limit), "TYLimit[f, Rule[x, 0], Rule[Direction, 1]]");
 }

@@ -46,24 +46,24 @@ const NodeCase kSumsAndProducts[] = {
      "<mrow><mo>-</mo><mn>2</mn><mo>+</mo><mi>y</mi></mrow>", nullptr, "-2 + y"},
     {"plus-or-minus term", [] { return Sum(Sym("a"), PlusMinusTimes(Sym("x"))); },
      "TYPlus[a, TYTimes[plusMinus, x]]", "Plus[a, Times[plusMinus, x]]",
-     "<mrow><mi>a</mi><mo>&PlusMinus;</mo><mi>x</mi></mrow>", nullptr, "a <xB1> x"},
+     "<mrow><mi>a</mi><mo>&#177;</mo><mi>x</mi></mrow>", nullptr, "a <xB1> x"},
     {"numbers first", [] { return Product(Int(2), Sym("x"), Int(3)); }, "TYTimes[2, x, 3]",
      "Times[2, x, 3]",
-     "<mrow><mn>2</mn><mo>&InvisibleTimes;</mo><mi>x</mi><mo>&InvisibleTimes;</mo><mn>3</mn>"
+     "<mrow><mn>2</mn><mo>&#8290;</mo><mi>x</mi><mo>&#8290;</mo><mn>3</mn>"
      "</mrow>",
      nullptr, "2 3 x"},
     // MathML of a product writes its sign as a sign, as the boxes draw it.
     {"signed product", [] { return Product(Int(-1), Sym("x")); }, nullptr, nullptr,
      "<mrow><mo>-</mo><mi>x</mi></mrow>", nullptr, "-x"},
     {"negative number factor", [] { return Product(Int(-2), Sym("x")); }, nullptr, nullptr,
-     "<mrow><mo>-</mo><mrow><mn>2</mn><mo>&InvisibleTimes;</mo><mi>x</mi></mrow></mrow>", nullptr,
+     "<mrow><mo>-</mo><mrow><mn>2</mn><mo>&#8290;</mo><mi>x</mi></mrow></mrow>", nullptr,
      "-2 x"},
     {"negated sum", [] { return Product(Int(-1), Sum(Sym("a"), Sym("b"))); }, nullptr, nullptr,
      "<mrow><mo>-</mo><mrow><mo>(</mo><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mo>)</mo>"
      "</mrow></mrow>",
      nullptr, "-Paren{a + b}"},
     {"plus-or-minus product", [] { return PlusMinusTimes(Sym("x")); }, "TYTimes[plusMinus, x]",
-     nullptr, "<mrow><mo>&PlusMinus;</mo><mi>x</mi></mrow>", nullptr, "<xB1>x"},
+     nullptr, "<mrow><mo>&#177;</mo><mi>x</mi></mrow>", nullptr, "<xB1>x"},
     {"lone factor", [] { return Product(Sum(Sym("a"), Sym("b"))); }, nullptr, nullptr, nullptr,
      nullptr, "a + b"},
 };

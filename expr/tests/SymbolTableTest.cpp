@@ -192,10 +192,11 @@ TEST(SymbolTable, FlagsMarkUprightNamesAndLargeOperators) {
     EXPECT_EQ(BuiltinSymbol(13)->flags, 0u);
 }
 
-// MathML forms go into documents read by any MathML 2 reader: a named entity must be one it
-// defines; anything else is a numeric reference.
+// MathML forms go into documents read by any XML reader, which knows no entity of the MathML
+// DTD: a named entity must be one that XML itself defines; anything else is a numeric
+// reference.
 TEST(SymbolTable, MathMLFormsUseOnlyDefinedEntities) {
-    const std::set<std::string> defined = {"ImaginaryI", "gt", "lt"};
+    const std::set<std::string> defined = {"gt", "lt"};
     for (int32_t i = 0; i < kSymbolRowCount; ++i) {
         const std::string form = BuiltinSymbol(i)->mathml;
         for (size_t at = form.find('&'); at != std::string::npos; at = form.find('&', at + 1)) {

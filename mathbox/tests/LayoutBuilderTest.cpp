@@ -28,7 +28,7 @@ TEST_F(LayoutBuilderTest, StyleFiguresAt96Dpi) {
         {0, 2, 2, -4, 24, 24, 0, false, true, 3}, {1, 2, 2, -1, 24, 13, -1, true, true, 3},
         {2, 2, 2, 0, 24, 12, 0, false, false, 3}, {3, 0, 0, 0, 24, 8, 0, false, false, 3},
         {4, 0, 0, 0, 24, 12, 32, true, true, 4},  {5, 3, 3, 0, 24, 12, 0, false, true, 5},
-        {6, 3, 0, 0, 24, 12, 0, true, true, 6},   {7, 4, 4, 0, 21, 4, 16, false, false, 7},
+        {6, 3, 3, 0, 24, 12, 0, true, true, 6},   {7, 4, 4, 0, 21, 4, 16, false, false, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("style " + std::to_string(c.style));

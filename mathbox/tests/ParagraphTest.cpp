@@ -143,7 +143,7 @@ TEST_F(ParagraphTest, TypingStartsInTheFaceOfTheParagraphsOrdinaryCharacters) {
         {"paragraph", ParaStyle::kParagraph, 0},
         {"list entry", ParaStyle::kListEntry, 0},
         {"plain equation: a letter typed first is math", ParaStyle::kPlainEquation, 3},
-        {"numbered equation: its ordinary characters are text", ParaStyle::kNumberedEquation, 0},
+        {"numbered equation: math as well", ParaStyle::kNumberedEquation, 3},
         {"source code: typewriter, not math", ParaStyle::kSourceCode, 4},
     };
     for (const auto& c : cases) {
@@ -308,7 +308,8 @@ TEST_F(ParagraphTest, LatexOpensAndClosesByStyle) {
         {"an empty code paragraph is verbatim", 7, "", false, false, "<7></7>"},
         {"code with a box is a paragraph", 7, "ab", true, false, "<3>ab#</3>"},
         {"one equation set is a block", 5, "", true, false, "<block></block>"},
-        {"a referenced numbered set is not", 6, "", true, true, "<6n>#</6>"},
+        {"a numbered set keeps its number", 6, "", true, false, "<6n>#</6>"},
+        {"a referenced numbered set too", 6, "", true, true, "<6n>#</6>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

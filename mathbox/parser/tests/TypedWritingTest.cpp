@@ -128,7 +128,7 @@ TEST_F(TypedWriting, GroupingKeepsItsMeaningWithoutDoubledParentheses) {
         {"(a+b)/c", "(a + b)/c",
          "<mfrac><mrow><mo>(</mo><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mo>)</mo></mrow><mi>c</mi></mfrac>"},
         {"sin(a + b)", nullptr,
-         "<mrow><mi>sin</mi><mo>&af;</mo><mrow><mo>(</mo><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mo>)</mo></mrow></mrow>"},
+         "<mrow><mi>sin</mi><mo>&#8289;</mo><mrow><mo>(</mo><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mo>)</mo></mrow></mrow>"},
         {"f[a + b]", "f(a + b)", nullptr},
     };
     // clang-format on
@@ -143,11 +143,11 @@ TEST_F(TypedWriting, ALogarithmOfTheImpliedBaseShowsNoBase) {
     EXPECT_EQ(Boxes("log x"), "log x");
     EXPECT_EQ(Boxes("log(x + 1)"), "logParen{x + 1}");
     EXPECT_EQ(Text("log x"), "TYLog(x)"); // a symbol head writes its link name
-    EXPECT_EQ(MathML("log x"), "<mrow><mi>log</mi><mo>&af;</mo><mi>x</mi></mrow>");
+    EXPECT_EQ(MathML("log x"), "<mrow><mi>log</mi><mo>&#8289;</mo><mi>x</mi></mrow>");
     // Any other base shows as the subscript it was typed as.
     EXPECT_EQ(Boxes("log\1\1 x"), "logSubs{1}Bracket{x}");
     EXPECT_EQ(MathML("log\1\1 x"),
-              "<mrow><msub><mi>log</mi><mn>1</mn></msub><mo>&af;</mo><mi>x</mi></mrow>");
+              "<mrow><msub><mi>log</mi><mn>1</mn></msub><mo>&#8289;</mo><mi>x</mi></mrow>");
 }
 
 } // namespace
