@@ -21,7 +21,8 @@ const NodeCase kCalculus[] = {
     {"definite integral",
      [] { return std::make_unique<IntegrateNode>(Sym("b"), Sym("a"), Sym("f"), Sym("x")); },
      "TYIntegrate[f, List[x, a, b]]", "Integrate[f, List[x, a, b]]",
-     "<mrow><munderover><mo>&#8747;</mo><mi>a</mi><mi>b</mi></munderover><mi>f</mi><mi>d</mi><mi>x</"
+     "<mrow><munderover><mo>&#8747;</mo><mi>a</mi><mi>b</mi></munderover><mi>f</mi><mi>d</"
+     "mi><mi>x</"
      "mi></mrow>",
      nullptr, "Inte{f|x|a|b}"},
     // A single bound is no integral's bound: not written, not drawn, but kept in MathML.

@@ -56,8 +56,7 @@ const NodeCase kSumsAndProducts[] = {
     {"signed product", [] { return Product(Int(-1), Sym("x")); }, nullptr, nullptr,
      "<mrow><mo>-</mo><mi>x</mi></mrow>", nullptr, "-x"},
     {"negative number factor", [] { return Product(Int(-2), Sym("x")); }, nullptr, nullptr,
-     "<mrow><mo>-</mo><mrow><mn>2</mn><mo>&#8290;</mo><mi>x</mi></mrow></mrow>", nullptr,
-     "-2 x"},
+     "<mrow><mo>-</mo><mrow><mn>2</mn><mo>&#8290;</mo><mi>x</mi></mrow></mrow>", nullptr, "-2 x"},
     {"negated sum", [] { return Product(Int(-1), Sum(Sym("a"), Sym("b"))); }, nullptr, nullptr,
      "<mrow><mo>-</mo><mrow><mo>(</mo><mrow><mi>a</mi><mo>+</mo><mi>b</mi></mrow><mo>)</mo>"
      "</mrow></mrow>",
