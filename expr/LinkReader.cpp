@@ -211,8 +211,11 @@ NodePtr LinkReader::ReadNumber(int32_t type) {
     if (const size_t exponent = text.find("*^"); exponent != std::string::npos)
         text.replace(exponent, 2, "e");
     if (!IsNumberText(text, true)) return std::make_unique<ErrorNode>();
-    if (text.size() >= kRealTextLength && !m_plainReals)
-        return std::make_unique<RealNode>(WithLeadingZero(std::move(text)));
+    // A real that a double cannot hold keeps its text whatever its length: as a double it
+    // would become the largest double, or lose its digits toward zero.
+    const bool keepText = text.size() >= kRealTextLength || !MachineRealHolds(text);
+    if (keepText && !m_plainReals)
+        return std::make_unique<RealNode>(WithoutExponentZeros(WithLeadingZero(std::move(text))));
     return MachineRealNode::FromText(text);
 }
 

@@ -11,6 +11,8 @@
 #include "document/ParaComp.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -53,6 +55,13 @@ protected:
         const int32_t command = ChoiceId(choice);
         if (command == 0 || !Run(command)) return 0;
         return Page().GetCount() > line ? line + 1 : 0;
+    }
+    // The last paragraph selected and copied with Edit > Copy: the text the clipboard holds.
+    QString CopiedLastParagraph() {
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+        if (!Run(cmd::kEditCopy)) return {};
+        return QGuiApplication::clipboard()->text();
     }
     // Typed as the person types it.
     std::function<void()> Typed(const char* text) {
@@ -200,3 +209,39 @@ TEST_F(AnswerDisplayTest, AnIntegralsConstantIsDrawnLastWhileTheTermOrderingSays
 }
 
 } // namespace
+
+// A real beyond the range of the machine's doubles shows its magnitude and the digits asked
+// for, at every precision, and an exponent shows without leading zeros; on the screen and in
+// the copied text alike.
+TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
+    const struct {
+        const char* name;
+        int precision;
+        const char* top;
+        const char* bottom;
+        const char* shown; // the answer's characters; '?' a box (the exponent)
+        const char* copied;
+    } rows[] = {
+        {"300! beyond the largest double", 5, "300!", "1", "3.0606 10?", "3.0606 10^614"},
+        {"300! to 3 digits", 3, "300!", "1", "3.06 10?", "3.06 10^614"},
+        {"300! to 1 digit", 1, "300!", "1", "3. 10?", "3. 10^614"},
+        {"300! to the kernel's 15", 0, "300!", "1", "3.06057512216441 10?",
+         "3.06057512216441 10^614"},
+        {"below the smallest double", 5, "1", "300!", "3.2674 10?", "3.2674 10^-615"},
+        {"where a double keeps fewer digits", 6, "1", "171!", "8.05790 10?", "8.05790 10^-310"},
+        {"an exponent without leading zeros", 5, "1", "80000", "1.25 10?", "1.25 10^-5"},
+        {"the kernel's 15, without leading zeros", 0, "1", "80000", "1.25 10?", "1.25 10^-5"},
+        {"seven digits", 0, "1", "300000", "3.33333333333333 10?", "3.33333333333333 10^-6"},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetPrecision(row.precision);
+        const int32_t answer = Calculate(Fraction(row.top, row.bottom), "Numeric value");
+        ASSERT_NE(answer, 0);
+        EXPECT_EQ(Text(answer), row.shown);
+        EXPECT_EQ(CopiedLastParagraph().toStdString(), row.copied);
+    }
+    Picture("answer-magnitudes.png");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
