@@ -245,3 +245,26 @@ TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
     Picture("answer-magnitudes.png");
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
+
+// Simplify never answers with something longer than it was given: an expression the algebra
+// can only rewrite through half-angle tangents stays as it was typed.
+TEST_F(AnswerDisplayTest, SimplifyNeverMakesAnExpressionLonger) {
+    const struct {
+        const char* typed;
+        const char* copied;
+    } rows[] = {
+        {"x*cos(x)+sin(x)", "x cos x + sin x"},
+        {"sin(x)+cos(x)", "sin x + cos x"},
+        {"2*sin(x)*cos(x)", "sin(2 x)"},
+        {"x+x", "2 x"},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const int32_t answer = Calculate(Typed(row.typed), "Simplify");
+        ASSERT_NE(answer, 0);
+        EXPECT_EQ(CopiedLastParagraph().toStdString(), row.copied);
+    }
+    Picture("answer-simplified.png");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}

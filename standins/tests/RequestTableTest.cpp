@@ -222,6 +222,52 @@ TEST(Precision, RealsInAnswersHaveTheDigitsAsked) {
     }
 }
 
+// Simplify answers the shortest of the algebra's simplifications and the expression as given,
+// its numbers cancelled: never longer than what it was given.
+TEST(Simplify, NeverAnswersSomethingLongerThanItWasGiven) {
+    const Expr sinX = fn("TYSin", {x()});
+    const Expr cosX = fn("TYCos", {x()});
+    const struct {
+        const char* name;
+        Expr request;
+        const char* answer;
+    } rows[] = {
+        {"x cos x + sin x stays", fn("TYSimplify", {plus({times({x(), cosX}), sinX})}),
+         "x*cos(x) + sin(x)"},
+        {"sin x + cos x stays", fn("TYSimplify", {plus({sinX, cosX})}), "sin(x) + cos(x)"},
+        {"2 sin x cos x becomes sin 2x", fn("TYSimplify", {times({num(2), sinX, cosX})}),
+         "sin(2*x)"},
+        {"sin squared plus cos squared is one",
+         fn("TYSimplify", {plus({pow(sinX, num(2)), pow(cosX, num(2))})}), "1"},
+        {"x + x is 2x", fn("TYSimplify", {plus({x(), x()})}), "2*x"},
+        {"a quotient cancels",
+         fn("TYSimplify",
+            {fn("TYDivide", {plus({pow(x(), num(2)), num(-1)}), plus({x(), num(-1)})})}),
+         "x + 1"},
+        {"the derivative of x sin x",
+         evaluate(kDifferentiate, fn("TYD", {times({x(), sinX}), x()})), "sin(x) + x*cos(x)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        KernelHarness kernel;
+        auto answer = kernel.request(row.request);
+        ASSERT_TRUE(answer) << "no answer; last packet " << kernel.lastPacket;
+        EXPECT_EQ(linearText(*answer), row.answer);
+    }
+}
+
+// An integer answer goes out whole however many digits it has: the algebra's own printing
+// stops at a million digits and writes a word instead, which is no number.
+TEST(Precision, AnIntegerOfMoreThanAMillionDigitsGoesOutWhole) {
+    KernelHarness kernel;
+    auto answer = kernel.request(evaluate(kEvaluate, pow(num(10), num(1000001))));
+    ASSERT_TRUE(answer) << "no answer; last packet " << kernel.lastPacket;
+    ASSERT_TRUE(answer->isInteger());
+    EXPECT_EQ(answer->text.size(), 1000002u);
+    EXPECT_EQ(answer->text.find_first_not_of('0', 1), std::string::npos);
+    EXPECT_EQ(answer->text[0], '1');
+}
+
 TEST(Precision, RealTextIsRoundedToItsSignificantDigits) {
     struct Row {
         const char* text;
