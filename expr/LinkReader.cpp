@@ -17,6 +17,7 @@
 #include "expr/symbols/BuiltinNames.h"
 #include "expr/symbols/SymbolTable.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -189,6 +190,13 @@ NodePtr LinkReader::ReadNumber(int32_t type) {
         double value = 0.0;
         if (!QKGetDouble(m_link, &value)) return Fail();
         return std::make_unique<MachineRealNode>(value);
+    }
+    // A number too long to show is left on the link, whose next read passes over it.
+    int32_t size = 0;
+    if (!QKBytesToGet(m_link, &size)) return Fail();
+    if (size > m_numberDigitLimit) {
+        m_refusedNumberDigits = std::max<int64_t>(m_refusedNumberDigits, size);
+        return std::make_unique<ErrorNode>();
     }
     std::string text;
     if (!ReadText(text)) return Fail();

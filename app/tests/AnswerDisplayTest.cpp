@@ -268,3 +268,36 @@ TEST_F(AnswerDisplayTest, SimplifyNeverMakesAnExpressionLonger) {
     Picture("answer-simplified.png");
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
+
+// An answer holding a number too long to show is not placed, and one message says why with
+// both sizes; the document stays as it was and the kernel takes the next request. The limit
+// is lowered so that a small factorial reaches it (250000!, 1,205,675 digits, is placed under
+// the program's own limit but takes minutes in a test build).
+TEST_F(AnswerDisplayTest, AnAnswerTooLargeToShowIsReportedNotLost) {
+    StartWithDocument();
+    session->SetNumberDigitLimit(1000);
+    ASSERT_TRUE(Run(cmd::kParaPlainEquation));
+    QTest::keyClicks(view, "500!");
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    ASSERT_NE(view->Popup(), nullptr);
+    const auto before = Saved();
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].toStdString(),
+              "The answer was not placed: it holds a number of 1,135 digits, more than the 1,000 "
+              "digits an answer can show.");
+    EXPECT_EQ(Page().GetCount(), 1);
+    EXPECT_EQ(Saved(), before) << "the document is as it was";
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_FALSE(session->IsBusy());
+    EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
+    EXPECT_FALSE(Enabled(cmd::kEditUndo)) << "nothing was done to undo";
+
+    // The kernel is ready: a number within the limit is placed whole.
+    messages.clear();
+    const int32_t answer = Calculate(Typed("400!"), "Simplify");
+    ASSERT_NE(answer, 0);
+    EXPECT_EQ(Text(answer).size(), 869u);
+    EXPECT_EQ(Text(answer).substr(0, 6), "640345");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}

@@ -410,6 +410,26 @@ TEST_F(Reader, NumberTextThatIsNoNumberIsAnError) {
     }
 }
 
+// A number longer than the reader's limit is passed over: it stands as an error node, the
+// next expression is read whole, and the reader tells how long the longest one was.
+TEST_F(Reader, NumbersBeyondTheDigitLimitArePassedOver) {
+    Send(
+        [](QKLINK l) {
+            QKPutFunction(l, "TYPlus", 3);
+            Number(l, QKTOK_INTEGER, "123456789012");
+            Number(l, QKTOK_INTEGER, "1234567890");
+            Number(l, QKTOK_REAL, "1.2345678901234567");
+        },
+        true);
+    LinkReader reader(link);
+    reader.SetNumberDigitLimit(10);
+    NodePtr sum = reader.ReadExpr();
+    EXPECT_EQ(Own(*reader.ReadExpr()), "after");
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(reader.RefusedNumberDigits(), 18);
+    EXPECT_EQ(Own(*sum), "TYPlus[Error, 1234567890, Error]");
+}
+
 // Plot data keeps undefined points as NaN; written back, such values are the kernel's words
 // for them, which read back as what was written, never as digits no peer reads.
 TEST_F(Reader, NonFiniteMachineRealsGoOutAsTheKernelsWords) {
