@@ -5,6 +5,7 @@
 
 #include "app/CommandIds.h"
 #include "app/KernelOptions.h"
+#include "app/WindowHost.h"
 #include "app/tests/KernelAppFixture.h"
 #include "document/CompList.h"
 #include "document/CompSequence.h"
@@ -12,12 +13,17 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -243,6 +249,33 @@ TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
         EXPECT_EQ(CopiedLastParagraph().toStdString(), row.copied);
     }
     Picture("answer-magnitudes.png");
+
+    // The exports write the same numbers: the LaTeX export as TeX's powers of ten, the XHTML
+    // export's MathML with the exponent's own digits.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    child->Host().askSaveFileName = [&](const std::string& proposed) {
+        return std::optional<std::string>(
+            folder.filePath(QString::fromStdString(proposed)).toStdString());
+    };
+    const auto exported = [&](int32_t command, const char* extension) {
+        Choose(command);
+        for (const QString& file : QDir(folder.path()).entryList(QDir::Files)) {
+            if (!file.endsWith(QLatin1String(extension))) continue;
+            QFile text(folder.filePath(file));
+            if (text.open(QIODevice::ReadOnly)) return text.readAll().toStdString();
+        }
+        return std::string();
+    };
+    const std::string latex = exported(cmd::kExportLatex, ".tex");
+    for (const char* power : {"10^{614}", "10^{-615}", "10^{-310}", "10^{-5}", "10^{-6}"})
+        EXPECT_NE(latex.find(power), std::string::npos) << power << " in\n" << latex;
+    EXPECT_EQ(latex.find("{-05}"), std::string::npos) << latex;
+    const std::string xhtml = exported(cmd::kExportMathMl, ".xml");
+    ASSERT_FALSE(xhtml.empty());
+    EXPECT_NE(xhtml.find("<mn>614</mn>"), std::string::npos) << xhtml;
+    EXPECT_NE(xhtml.find("<mn>5</mn>"), std::string::npos) << xhtml;
+    EXPECT_EQ(xhtml.find(">05<"), std::string::npos) << xhtml;
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
