@@ -17,6 +17,7 @@
 #include "expr/symbols/BuiltinNames.h"
 #include "expr/symbols/SymbolTable.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -190,6 +191,13 @@ NodePtr LinkReader::ReadNumber(int32_t type) {
         if (!QKGetDouble(m_link, &value)) return Fail();
         return std::make_unique<MachineRealNode>(value);
     }
+    // A number too long to show is left on the link, whose next read passes over it.
+    int32_t size = 0;
+    if (!QKBytesToGet(m_link, &size)) return Fail();
+    if (size > m_numberDigitLimit) {
+        m_refusedNumberDigits = std::max<int64_t>(m_refusedNumberDigits, size);
+        return std::make_unique<ErrorNode>();
+    }
     std::string text;
     if (!ReadText(text)) return Fail();
     if (type == QKTOK_INTEGER) {
@@ -211,8 +219,11 @@ NodePtr LinkReader::ReadNumber(int32_t type) {
     if (const size_t exponent = text.find("*^"); exponent != std::string::npos)
         text.replace(exponent, 2, "e");
     if (!IsNumberText(text, true)) return std::make_unique<ErrorNode>();
-    if (text.size() >= kRealTextLength && !m_plainReals)
-        return std::make_unique<RealNode>(WithLeadingZero(std::move(text)));
+    // A real that a double cannot hold keeps its text whatever its length: as a double it
+    // would become the largest double, or lose its digits toward zero.
+    const bool keepText = text.size() >= kRealTextLength || !MachineRealHolds(text);
+    if (keepText && !m_plainReals)
+        return std::make_unique<RealNode>(WithoutExponentZeros(WithLeadingZero(std::move(text))));
     return MachineRealNode::FromText(text);
 }
 

@@ -48,6 +48,7 @@ extern ServiceSlot<GraphicsNodeReader> gGraphicsNodeReader;
 class LinkReader {
 public:
     static constexpr int32_t kMaxDepth = 400;
+    static constexpr int64_t kNumberDigitLimit = 2'000'000;
 
     explicit LinkReader(QKLINK link) : m_link(link) {}
 
@@ -61,6 +62,12 @@ public:
     bool PlainReals() const { return m_plainReals; }
     // Reads and drops `count` expressions.
     void Discard(int32_t count);
+    // The most digits a number of the answer may have; a longer one is passed over on the link
+    // and stands as an error node, since its boxes would hold the editor far longer than a
+    // person waits (and, large enough, exhaust its memory).
+    void SetNumberDigitLimit(int64_t digits) { m_numberDigitLimit = digits; }
+    // The length of the longest number passed over for that limit; 0 when none was.
+    int64_t RefusedNumberDigits() const { return m_refusedNumberDigits; }
 
 private:
     NodePtr ReadToken(int32_t type);
@@ -87,6 +94,8 @@ private:
     int32_t m_depth = 0;
     bool m_failed = false;
     bool m_plainReals = false;
+    int64_t m_numberDigitLimit = kNumberDigitLimit;
+    int64_t m_refusedNumberDigits = 0;
 };
 
 // One expression from the link, as the session reads an answer.

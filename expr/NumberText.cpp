@@ -15,7 +15,19 @@ std::string FormatReal(double value) {
     char buffer[40];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
+    return WithoutExponentZeros(std::string(buffer, result.ptr));
+}
+
+std::string WithoutExponentZeros(std::string text) {
+    std::size_t at = text.find_first_of("eE");
+    if (at == std::string::npos) return text;
+    if (++at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    std::size_t end = at;
+    while (end + 1 < text.size() && text[end] == '0' && text[end + 1] >= '0' &&
+           text[end + 1] <= '9')
+        ++end;
+    text.erase(at, end - at);
+    return text;
 }
 
 int32_t ParseMachineInteger(std::string_view text) {
@@ -30,6 +42,15 @@ int32_t ParseMachineInteger(std::string_view text) {
         value = std::min(kLimit, value * 10 + (text[i] - '0'));
     if (negative) return static_cast<int32_t>(-value);
     return static_cast<int32_t>(std::min(value, kLimit - 1));
+}
+
+bool MachineRealHolds(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(" +");
+    if (start == std::string_view::npos) return true;
+    double value = 0.0;
+    const auto result = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (result.ec == std::errc::result_out_of_range) return false;
+    return value == 0.0 || std::fabs(value) >= std::numeric_limits<double>::min();
 }
 
 double ParseReal(std::string_view text) {

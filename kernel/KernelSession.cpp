@@ -17,8 +17,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace kernel {
 
@@ -541,10 +543,18 @@ NodePtr KernelSession::ReadAnswerTree() {
         ReaderErrorReport report(*this);
         Installed<LinkErrorHandler> reporting(gLinkErrorHandler, &report);
         LinkReader reader(m_link);
+        reader.SetNumberDigitLimit(m_numberDigitLimit);
         answer = reader.ReadExpr();
         if (reader.Failed()) {
             if (!report.Reported()) HandleLinkError();
             NextPacketOrTearDown();
+            return ErrorResult();
+        }
+        if (reader.RefusedNumberDigits() > 0) {
+            // Read to its end all the same, so the kernel is ready for the next request; the
+            // person learns why nothing was placed.
+            NextPacketOrTearDown();
+            ReportAnswerTooLarge(reader.RefusedNumberDigits());
             return ErrorResult();
         }
     } catch (...) {
@@ -555,6 +565,26 @@ NodePtr KernelSession::ReadAnswerTree() {
     // the way of the next request.
     NextPacketOrTearDown();
     return answer;
+}
+
+namespace {
+
+// A count as a person reads it, its digits grouped by threes: 1,205,675.
+std::string GroupedCount(int64_t count) {
+    std::string digits = std::to_string(count);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, ',');
+    return digits;
+}
+
+} // namespace
+
+void KernelSession::ReportAnswerTooLarge(int64_t digits) {
+    const std::string size = GroupedCount(digits);
+    const std::string limit = GroupedCount(m_numberDigitLimit);
+    std::vector<char> text(std::strlen(kAnswerTooLarge) + size.size() + limit.size() + 1);
+    std::snprintf(text.data(), text.size(), kAnswerTooLarge, size.c_str(), limit.c_str());
+    m_host.ShowMessage(text.data());
 }
 
 void KernelSession::ReadAndDropAnswer() {

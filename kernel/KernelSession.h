@@ -28,6 +28,7 @@
 #include "document/Str255.h"
 #include "expr/ExprNode.h"
 #include "expr/ExprSettings.h"
+#include "expr/LinkReader.h"
 #include "kernel/ConnectionSettings.h"
 #include "kernel/SessionHost.h"
 #include "kernel/SessionPrefs.h"
@@ -68,6 +69,10 @@ public:
     static constexpr const char* kStoppedKernelEnded =
         "The Oskaria kernel did not answer after it was stopped, so it has been shut down.\n"
         "Choose Start Kernel to start it again.";
+    // An answer holding a number longer than the reader's limit: the two counts of digits.
+    static constexpr const char* kAnswerTooLarge =
+        "The answer was not placed: it holds a number of %s digits, more than the %s digits "
+        "an answer can show.";
     static constexpr int32_t kInterruptCode = 3;
 
     explicit KernelSession(SessionHost& host);
@@ -167,6 +172,9 @@ public:
     QKLINK Link() const { return m_link; }
     // The launched kernel's process; 0 for a remote kernel or when unknown.
     pid_t KernelProcess() const { return m_kernelPid; }
+    // The most digits a number of an answer may have (`LinkReader::SetNumberDigitLimit`);
+    // tests lower it to reach the refusal with a small answer.
+    void SetNumberDigitLimit(int64_t digits) { m_numberDigitLimit = digits; }
     // How long Quit waits for the kernel to confirm.
     void SetQuitDrainMilliseconds(int milliseconds) {
         m_settings.quitDrainMilliseconds = milliseconds;
@@ -203,6 +211,8 @@ private:
     void QuitFromServer();
     void TearDownLink();
     void EndServerConnection();
+    // Tells the person an answer was not placed for a number of `digits` digits.
+    void ReportAnswerTooLarge(int64_t digits);
     // A new packet after an answer or a cleared error; tears down when that fails.
     void NextPacketOrTearDown();
     // Opens a request: false (sending nothing) without a link or while busy.
@@ -262,6 +272,7 @@ private:
     bool m_endedStopped = false;   // since the last Start, a stopped kernel was ended
     pid_t m_kernelPid = 0;         // the launched kernel, 0 when unknown or remote
     ConnectionSettings m_settings;
+    int64_t m_numberDigitLimit = LinkReader::kNumberDigitLimit;
     NodePtr m_savedOrdering;
     bool m_savedConstantsToBack = true;
     std::shared_ptr<Token> m_token = std::make_shared<Token>();

@@ -5,17 +5,25 @@
 
 #include "app/CommandIds.h"
 #include "app/KernelOptions.h"
+#include "app/WindowHost.h"
 #include "app/tests/KernelAppFixture.h"
 #include "document/CompList.h"
 #include "document/CompSequence.h"
 #include "document/ParaComp.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -53,6 +61,13 @@ protected:
         const int32_t command = ChoiceId(choice);
         if (command == 0 || !Run(command)) return 0;
         return Page().GetCount() > line ? line + 1 : 0;
+    }
+    // The last paragraph selected and copied with Edit > Copy: the text the clipboard holds.
+    QString CopiedLastParagraph() {
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+        if (!Run(cmd::kEditCopy)) return {};
+        return QGuiApplication::clipboard()->text();
     }
     // Typed as the person types it.
     std::function<void()> Typed(const char* text) {
@@ -200,3 +215,122 @@ TEST_F(AnswerDisplayTest, AnIntegralsConstantIsDrawnLastWhileTheTermOrderingSays
 }
 
 } // namespace
+
+// A real beyond the range of the machine's doubles shows its magnitude and the digits asked
+// for, at every precision, and an exponent shows without leading zeros; on the screen and in
+// the copied text alike.
+TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
+    const struct {
+        const char* name;
+        int precision;
+        const char* top;
+        const char* bottom;
+        const char* shown; // the answer's characters; '?' a box (the exponent)
+        const char* copied;
+    } rows[] = {
+        {"300! beyond the largest double", 5, "300!", "1", "3.0606 10?", "3.0606 10^614"},
+        {"300! to 3 digits", 3, "300!", "1", "3.06 10?", "3.06 10^614"},
+        {"300! to 1 digit", 1, "300!", "1", "3. 10?", "3. 10^614"},
+        {"300! to the kernel's 15", 0, "300!", "1", "3.06057512216441 10?",
+         "3.06057512216441 10^614"},
+        {"below the smallest double", 5, "1", "300!", "3.2674 10?", "3.2674 10^-615"},
+        {"where a double keeps fewer digits", 6, "1", "171!", "8.05790 10?", "8.05790 10^-310"},
+        {"an exponent without leading zeros", 5, "1", "80000", "1.25 10?", "1.25 10^-5"},
+        {"the kernel's 15, without leading zeros", 0, "1", "80000", "1.25 10?", "1.25 10^-5"},
+        {"seven digits", 0, "1", "300000", "3.33333333333333 10?", "3.33333333333333 10^-6"},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetPrecision(row.precision);
+        const int32_t answer = Calculate(Fraction(row.top, row.bottom), "Numeric value");
+        ASSERT_NE(answer, 0);
+        EXPECT_EQ(Text(answer), row.shown);
+        EXPECT_EQ(CopiedLastParagraph().toStdString(), row.copied);
+    }
+    Picture("answer-magnitudes.png");
+
+    // The exports write the same numbers: the LaTeX export as TeX's powers of ten, the XHTML
+    // export's MathML with the exponent's own digits.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    child->Host().askSaveFileName = [&](const std::string& proposed) {
+        return std::optional<std::string>(
+            folder.filePath(QString::fromStdString(proposed)).toStdString());
+    };
+    const auto exported = [&](int32_t command, const char* extension) {
+        Choose(command);
+        for (const QString& file : QDir(folder.path()).entryList(QDir::Files)) {
+            if (!file.endsWith(QLatin1String(extension))) continue;
+            QFile text(folder.filePath(file));
+            if (text.open(QIODevice::ReadOnly)) return text.readAll().toStdString();
+        }
+        return std::string();
+    };
+    const std::string latex = exported(cmd::kExportLatex, ".tex");
+    for (const char* power : {"10^{614}", "10^{-615}", "10^{-310}", "10^{-5}", "10^{-6}"})
+        EXPECT_NE(latex.find(power), std::string::npos) << power << " in\n" << latex;
+    EXPECT_EQ(latex.find("{-05}"), std::string::npos) << latex;
+    const std::string xhtml = exported(cmd::kExportMathMl, ".xml");
+    ASSERT_FALSE(xhtml.empty());
+    EXPECT_NE(xhtml.find("<mn>614</mn>"), std::string::npos) << xhtml;
+    EXPECT_NE(xhtml.find("<mn>5</mn>"), std::string::npos) << xhtml;
+    EXPECT_EQ(xhtml.find(">05<"), std::string::npos) << xhtml;
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// Simplify never answers with something longer than it was given: an expression the algebra
+// can only rewrite through half-angle tangents stays as it was typed.
+TEST_F(AnswerDisplayTest, SimplifyNeverMakesAnExpressionLonger) {
+    const struct {
+        const char* typed;
+        const char* copied;
+    } rows[] = {
+        {"x*cos(x)+sin(x)", "x cos x + sin x"},
+        {"sin(x)+cos(x)", "sin x + cos x"},
+        {"2*sin(x)*cos(x)", "sin(2 x)"},
+        {"x+x", "2 x"},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const int32_t answer = Calculate(Typed(row.typed), "Simplify");
+        ASSERT_NE(answer, 0);
+        EXPECT_EQ(CopiedLastParagraph().toStdString(), row.copied);
+    }
+    Picture("answer-simplified.png");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// An answer holding a number too long to show is not placed, and one message says why with
+// both sizes; the document stays as it was and the kernel takes the next request. The limit
+// is lowered so that a small factorial reaches it (250000!, 1,205,675 digits, is placed under
+// the program's own limit but takes minutes in a test build).
+TEST_F(AnswerDisplayTest, AnAnswerTooLargeToShowIsReportedNotLost) {
+    StartWithDocument();
+    session->SetNumberDigitLimit(1000);
+    ASSERT_TRUE(Run(cmd::kParaPlainEquation));
+    QTest::keyClicks(view, "500!");
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    ASSERT_NE(view->Popup(), nullptr);
+    const auto before = Saved();
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].toStdString(),
+              "The answer was not placed: it holds a number of 1,135 digits, more than the 1,000 "
+              "digits an answer can show.");
+    EXPECT_EQ(Page().GetCount(), 1);
+    EXPECT_EQ(Saved(), before) << "the document is as it was";
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_FALSE(session->IsBusy());
+    EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
+    EXPECT_FALSE(Enabled(cmd::kEditUndo)) << "nothing was done to undo";
+
+    // The kernel is ready: a number within the limit is placed whole.
+    messages.clear();
+    const int32_t answer = Calculate(Typed("400!"), "Simplify");
+    ASSERT_NE(answer, 0);
+    EXPECT_EQ(Text(answer).size(), 869u);
+    EXPECT_EQ(Text(answer).substr(0, 6), "640345");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}

@@ -51,6 +51,24 @@ const ReadCase kReads[] = {
      "R:0.82682181043180591", "0.8268218104318059"},
     {"long negative real below one", [](QKLINK l) { Number(l, QKTOK_REAL, "-.1234567890123456"); },
      "reaN", "R:-0.1234567890123456", "-0.1234567890123456"},
+    // Short reals that a double cannot hold keep their text: beyond the largest double, and
+    // below the smallest normal one, where a double keeps fewer digits and then none.
+    {"short real beyond the largest double", [](QKLINK l) { Number(l, QKTOK_REAL, "3.0606e614"); },
+     "reaN", "R:3.0606e614", "3.0606 10Expo{614}"},
+    {"short negative real beyond the largest double",
+     [](QKLINK l) { Number(l, QKTOK_REAL, "-1.5e400"); }, "reaN", "R:-1.5e400", "-1.5 10Expo{400}"},
+    {"short real below every double", [](QKLINK l) { Number(l, QKTOK_REAL, "1e-400"); }, "reaN",
+     "R:1e-400", "1 10Expo{-400}"},
+    {"short real a double holds only in part", [](QKLINK l) { Number(l, QKTOK_REAL, "1e-320"); },
+     "reaN", "R:1e-320", "1 10Expo{-320}"},
+    {"short real just above the smallest normal double",
+     [](QKLINK l) { Number(l, QKTOK_REAL, "2.3e-308"); }, "reaN", nullptr, "2.3 10Expo{-308}"},
+    // An exponent shows without leading zeros, as a person writes it.
+    {"machine real with a small exponent", [](QKLINK l) { Number(l, QKTOK_REAL, "1.25e-05"); },
+     "reaN", nullptr, "1.25 10Expo{-5}"},
+    {"long real with a padded exponent",
+     [](QKLINK l) { Number(l, QKTOK_REAL, "1.2345678901234e-05"); }, "reaN", "R:1.2345678901234e-5",
+     "1.2345678901234 10Expo{-5}"},
     {"string", [](QKLINK l) { QKPutString(l, "a\\tb"); }, "strN", "\"a b\"", nullptr},
     {"own symbol", [](QKLINK l) { QKPutSymbol(l, "myVar"); }, "symN", "myVar", nullptr},
     {"default variable", [](QKLINK l) { QKPutSymbol(l, "tyDefaultVar"); }, "symN", "x", nullptr},
@@ -390,6 +408,26 @@ TEST_F(Reader, NumberTextThatIsNoNumberIsAnError) {
         NodePtr node = ReadBeforeAfter([&](QKLINK l) { Number(l, QKTOK_REAL, text); });
         EXPECT_EQ(node->TypeTag(), TypeTag("reaN"));
     }
+}
+
+// A number longer than the reader's limit is passed over: it stands as an error node, the
+// next expression is read whole, and the reader tells how long the longest one was.
+TEST_F(Reader, NumbersBeyondTheDigitLimitArePassedOver) {
+    Send(
+        [](QKLINK l) {
+            QKPutFunction(l, "TYPlus", 3);
+            Number(l, QKTOK_INTEGER, "123456789012");
+            Number(l, QKTOK_INTEGER, "1234567890");
+            Number(l, QKTOK_REAL, "1.2345678901234567");
+        },
+        true);
+    LinkReader reader(link);
+    reader.SetNumberDigitLimit(10);
+    NodePtr sum = reader.ReadExpr();
+    EXPECT_EQ(Own(*reader.ReadExpr()), "after");
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(reader.RefusedNumberDigits(), 18);
+    EXPECT_EQ(Own(*sum), "TYPlus[Error, 1234567890, Error]");
 }
 
 // Plot data keeps undefined points as NaN; written back, such values are the kernel's words

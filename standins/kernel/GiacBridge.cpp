@@ -277,6 +277,54 @@ gen numbersGathered(const gen& g) {
     return giac::symbolic(giac::at_prod, gen(factors, giac::_SEQ__VECT));
 }
 
+// The size of an expression as a person reads it: one for every number, name and operation.
+std::size_t expressionSize(const gen& g) {
+    switch (g.type) {
+    case giac::_VECT: {
+        std::size_t size = 1;
+        for (const gen& item : *g._VECTptr)
+            size += expressionSize(item);
+        return size;
+    }
+    case giac::_SYMB:
+        return 1 + expressionSize(g._SYMBptr->feuille);
+    case giac::_FRAC:
+        return 1 + expressionSize(g._FRACptr->num) + expressionSize(g._FRACptr->den);
+    default:
+        return 1;
+    }
+}
+
+// The shortest of Giac's general and trigonometric simplifications of `g` and `g` itself, each
+// with the numbers of its products cancelled: Giac's general simplification rewrites sines and
+// cosines through tangents of half angles, which makes x cos x + sin x three times as long, so
+// taken alone it would answer Simplify with something worse than what it was given. On equal
+// sizes a simplification is preferred to the expression as given (x + x becomes 2 x).
+gen simplest(const gen& g) {
+    using Simplification = gen (*)(const gen&, const giac::context*);
+    const Simplification simplifications[] = {giac::_simplify, giac::_trigsimplify};
+    gen best = numbersGathered(g);
+    std::size_t bestSize = expressionSize(best);
+    bool simplified = false;
+    for (const Simplification simplify : simplifications) {
+        gen candidate;
+        try {
+            candidate = numbersGathered(simplify(g, ctx()));
+        } catch (const std::exception&) {
+            // One simplification that fails leaves the others; an interrupt ends them all.
+            if (giac::interrupted || giac::ctrl_c || g_interruptRequested) throw;
+            continue;
+        }
+        const std::size_t size = expressionSize(candidate);
+        if (size < bestSize || (size == bestSize && !simplified)) {
+            best = candidate;
+            bestSize = size;
+            simplified = true;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 Expr transform(Op op, const Expr& e, const Settings& settings) {
@@ -286,7 +334,7 @@ Expr transform(Op op, const Expr& e, const Settings& settings) {
         FromGiac back(to.dependents());
         switch (op) {
         case Op::Simplify:
-            g = giac::_simplify(g, ctx());
+            g = simplest(g);
             break;
         case Op::Evaluate:
             break;
@@ -347,7 +395,7 @@ Expr differentiate(const Expr& e, const std::string& variable, const Settings& s
     return guarded([&] {
         ToGiac to(settings);
         gen g = giac::eval(to.totalDerivative(e, variable), 1, ctx());
-        return FromGiac(to.dependents())(giac::_simplify(g, ctx()));
+        return FromGiac(to.dependents())(simplest(g));
     });
 }
 
@@ -399,7 +447,7 @@ Expr substitute(const Expr& e, const Expr& eq, const Settings& settings) {
         if (!asEquation(eq, &left, &right)) throw AlgebraError("not an equation");
         ToGiac to(settings);
         gen g = giac::subst(to(e), to(*left), to(*right), false, ctx());
-        return FromGiac()(giac::_simplify(giac::eval(g, 1, ctx()), ctx()));
+        return FromGiac()(simplest(giac::eval(g, 1, ctx())));
     });
 }
 

@@ -526,9 +526,19 @@ private:
         return e.isNumber() && !e.text.empty() && e.text[0] == '-';
     }
 
+    // Every digit of a big integer, however long: Giac's own printing stops at a million
+    // digits and writes a word in their place, which would reach the editor as an integer
+    // that is no number.
+    static std::string integerDigits(const mpz_t value) {
+        std::string digits(mpz_sizeinbase(value, 10) + 2, '\0');
+        mpz_get_str(digits.data(), 10, value);
+        digits.resize(std::char_traits<char>::length(digits.c_str()));
+        return digits;
+    }
+
     Expr number(const gen& g) {
         if (g.type == giac::_INT_) return Expr::integer(g.val);
-        if (g.type == giac::_ZINT) return Expr::integerText(text(g));
+        if (g.type == giac::_ZINT) return Expr::integerText(integerDigits(*g._ZINTptr));
         if (g.type == giac::_DOUBLE_) return Expr::machine(g._DOUBLE_val);
         std::string t = text(g);
         // Giac may write an exponent as e+12; the link's number text takes e12.

@@ -48,7 +48,8 @@ public:
             if (mark != std::string::npos) text->erase(mark);
             while (!text->empty() && text->back() == ' ')
                 text->pop_back();
-            if (text->size() > 15 && !isMachineRealText(*text))
+            // A real beyond a double's range stays text, whatever its length.
+            if ((text->size() > 15 && !isMachineRealText(*text)) || !machineRealHolds(*text))
                 return Expr::realText(std::move(*text));
             return Expr::machine(Expr::realText(std::move(*text)).real);
         }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace standin {
 
@@ -122,8 +123,10 @@ std::optional<std::string> answerRealText(std::string_view text, int precision, 
     if (!d) return std::nullopt;
     const int asked = answerDigits(precision);
     const Decimal shown = stripped(rounded(*d, asked));
-    if (shown.significant.size() <= static_cast<std::size_t>(kShortDigits))
-        return numberText(shown, asked);
+    if (shown.significant.size() <= static_cast<std::size_t>(kShortDigits)) {
+        std::string out = numberText(shown, asked);
+        if (machineRealHolds(out)) return out;
+    }
     int sent = asked >= kDefaultDigits ? asked : asked + kGuardDigits;
     if (machine) sent = std::min(sent, kMachineDigits);
     const Decimal all = rounded(*d, sent);
@@ -131,6 +134,15 @@ std::optional<std::string> answerRealText(std::string_view text, int precision, 
     // Fifteen digits of a whole number fill no more than 15 characters.
     if (out.size() <= kLongestMachineText) out = exponentText(all);
     return out;
+}
+
+bool machineRealHolds(std::string_view text) {
+    const std::size_t start = text.find_first_not_of('+');
+    if (start == std::string_view::npos) return true;
+    double value = 0.0;
+    const auto parsed = std::from_chars(text.data() + start, text.data() + text.size(), value);
+    if (parsed.ec == std::errc::result_out_of_range) return false;
+    return value == 0.0 || std::fabs(value) >= std::numeric_limits<double>::min();
 }
 
 bool isMachineRealText(std::string_view text) {

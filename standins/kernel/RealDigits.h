@@ -11,7 +11,9 @@
 // goes out with at least 16 characters, as a kernel of arbitrary-precision numbers sends them:
 // every digit asked for, trailing zeros included (1.41421356237310), and when fewer than 15
 // are asked for, guard digits after them, which the editor's display rounds away. A real that
-// rounds to six digits or fewer goes out short (0.45).
+// rounds to six digits or fewer goes out short (0.45), unless a double cannot hold it (300! or
+// 10^-400 as reals): that one goes out long like the others, so the editor never takes it for a
+// machine real.
 
 #include "Expr.h"
 
@@ -51,6 +53,11 @@ std::optional<std::string> roundedRealText(std::string_view text, int digits);
 // it rounds to six digits or fewer, else more than 15 characters long (see above). A machine
 // real gives no more than its 15 digits. Nothing when the text holds no digit.
 std::optional<std::string> answerRealText(std::string_view text, int precision, bool machine);
+
+// True when a double holds the value of the real `text` to its full precision: within the
+// largest double, and zero or no smaller than the smallest normal one. A real beyond that range
+// travels as text, long enough that the editor keeps it as text too.
+bool machineRealHolds(std::string_view text);
 
 // True when `text` holds the 17 digits that a double gives: the way the link spells a machine
 // real that cannot travel in binary (0.29999999999999999 for 0.3).

@@ -196,6 +196,18 @@ TEST(Precision, RealsInAnswersHaveTheDigitsAsked) {
          evaluate(kNumeric, times({Expr::machine(1.1), Expr::machine(1.1)})), "1.21"},
         {"a product of a decimal and a whole number", 0,
          evaluate(kNumeric, times({Expr::machine(2.2), num(3)})), "6.6"},
+        // Beyond a double's range the real goes out long whatever its digits, so that the
+        // editor keeps its text rather than take it for a machine real.
+        {"beyond the largest double, to five digits", 5,
+         evaluate(kNumeric, fn("TYFactorial", {num(300)})), "3.06057512216441e614"},
+        {"below the smallest double, to five digits", 5,
+         evaluate(kNumeric, fn("TYDivide", {num(1), pow(num(10), num(400))})),
+         "1.00000000000000e-400"},
+        {"where a double keeps fewer digits", 0,
+         evaluate(kNumeric, fn("TYDivide", {num(1), pow(num(10), num(320))})),
+         "1.00000000000000e-320"},
+        {"a double's own range stays short", 5,
+         evaluate(kNumeric, fn("TYDivide", {num(1), pow(num(10), num(300))})), "1e-300"},
         {"a double spelled out is the decimal it stands for", 30,
          fn("TYSimplify", {times({Expr::machine(1.5), Expr::realText("0.29999999999999999")})}),
          "0.45"},
@@ -208,6 +220,52 @@ TEST(Precision, RealsInAnswersHaveTheDigitsAsked) {
         ASSERT_TRUE(answer) << "no answer; last packet " << kernel.lastPacket;
         EXPECT_EQ(linearText(*answer), row.text);
     }
+}
+
+// Simplify answers the shortest of the algebra's simplifications and the expression as given,
+// its numbers cancelled: never longer than what it was given.
+TEST(Simplify, NeverAnswersSomethingLongerThanItWasGiven) {
+    const Expr sinX = fn("TYSin", {x()});
+    const Expr cosX = fn("TYCos", {x()});
+    const struct {
+        const char* name;
+        Expr request;
+        const char* answer;
+    } rows[] = {
+        {"x cos x + sin x stays", fn("TYSimplify", {plus({times({x(), cosX}), sinX})}),
+         "x*cos(x) + sin(x)"},
+        {"sin x + cos x stays", fn("TYSimplify", {plus({sinX, cosX})}), "sin(x) + cos(x)"},
+        {"2 sin x cos x becomes sin 2x", fn("TYSimplify", {times({num(2), sinX, cosX})}),
+         "sin(2*x)"},
+        {"sin squared plus cos squared is one",
+         fn("TYSimplify", {plus({pow(sinX, num(2)), pow(cosX, num(2))})}), "1"},
+        {"x + x is 2x", fn("TYSimplify", {plus({x(), x()})}), "2*x"},
+        {"a quotient cancels",
+         fn("TYSimplify",
+            {fn("TYDivide", {plus({pow(x(), num(2)), num(-1)}), plus({x(), num(-1)})})}),
+         "x + 1"},
+        {"the derivative of x sin x",
+         evaluate(kDifferentiate, fn("TYD", {times({x(), sinX}), x()})), "sin(x) + x*cos(x)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        KernelHarness kernel;
+        auto answer = kernel.request(row.request);
+        ASSERT_TRUE(answer) << "no answer; last packet " << kernel.lastPacket;
+        EXPECT_EQ(linearText(*answer), row.answer);
+    }
+}
+
+// An integer answer goes out whole however many digits it has: the algebra's own printing
+// stops at a million digits and writes a word instead, which is no number.
+TEST(Precision, AnIntegerOfMoreThanAMillionDigitsGoesOutWhole) {
+    KernelHarness kernel;
+    auto answer = kernel.request(evaluate(kEvaluate, pow(num(10), num(1000001))));
+    ASSERT_TRUE(answer) << "no answer; last packet " << kernel.lastPacket;
+    ASSERT_TRUE(answer->isInteger());
+    EXPECT_EQ(answer->text.size(), 1000002u);
+    EXPECT_EQ(answer->text.find_first_not_of('0', 1), std::string::npos);
+    EXPECT_EQ(answer->text[0], '1');
 }
 
 TEST(Precision, RealTextIsRoundedToItsSignificantDigits) {
@@ -252,6 +310,31 @@ TEST(Precision, OnlyTheSeventeenDigitsOfADoubleAreTakenForIt) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(isMachineRealText(row.text), row.machine) << row.text;
+}
+
+// A real text the editor sends back (an answer calculated again) stays text where a double
+// cannot hold it, however short.
+TEST(Precision, RealsBeyondADoublesRangeAreReadWhole) {
+    const struct {
+        const char* text;
+        bool holds;
+    } rows[] = {
+        {"3.0606e614", false}, {"-1e400", false}, {"1e-400", false}, {"1e-320", false},
+        {"2.3e-308", true},    {"1e308", true},   {"0.0", true},     {"-2.5e-3", true},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(machineRealHolds(row.text), row.holds) << row.text;
+    const struct {
+        const char* text;
+        const char* answer;
+    } again[] = {{"3.0606e614", "3.06060000000000e614"}, {"1e-400", "1.00000000000000e-400"}};
+    for (const auto& row : again) {
+        SCOPED_TRACE(row.text);
+        KernelHarness kernel;
+        auto answer = kernel.request(fn("TYSimplify", {Expr::realText(row.text)}));
+        ASSERT_TRUE(answer) << "no answer; last packet " << kernel.lastPacket;
+        EXPECT_EQ(linearText(*answer), row.answer);
+    }
 }
 
 } // namespace
