@@ -277,7 +277,9 @@ gen numbersGathered(const gen& g) {
     return giac::symbolic(giac::at_prod, gen(factors, giac::_SEQ__VECT));
 }
 
-// The size of an expression as a person reads it: one for every number, name and operation.
+// The size of an expression as a person reads it: one for every number, name and operation
+// sign. A sum or product of n terms reads n - 1 signs (a + a + x has as many as 2 a + x), any
+// other function one name around its arguments.
 std::size_t expressionSize(const gen& g) {
     switch (g.type) {
     case giac::_VECT: {
@@ -286,8 +288,17 @@ std::size_t expressionSize(const gen& g) {
             size += expressionSize(item);
         return size;
     }
-    case giac::_SYMB:
-        return 1 + expressionSize(g._SYMBptr->feuille);
+    case giac::_SYMB: {
+        const gen& args = g._SYMBptr->feuille;
+        if (args.type != giac::_VECT) return 1 + expressionSize(args);
+        const std::size_t count = args._VECTptr->size();
+        const bool infix =
+            g._SYMBptr->sommet == giac::at_plus || g._SYMBptr->sommet == giac::at_prod;
+        std::size_t size = infix && count > 1 ? count - 1 : 1;
+        for (const gen& item : *args._VECTptr)
+            size += expressionSize(item);
+        return size;
+    }
     case giac::_FRAC:
         return 1 + expressionSize(g._FRACptr->num) + expressionSize(g._FRACptr->den);
     default:
