@@ -478,6 +478,23 @@ TEST_F(EvaluateInPlaceTest, EveryRouteToADeadKernelSaysSoOnceAndChangesNothing) 
          [&] { insertPlot(cmd::kElementPlot2D, true, "x*x"); }, pressPlot},
         {"Plot on a 3-D plot from the Element menu",
          [&] { insertPlot(cmd::kElementPlot3D, false, "x*y"); }, pressPlot},
+        // The Kernel menu's options: Calculation Options sends what its dialog set; Term
+        // Ordering asks for the ordering first, and has nothing to show once the link closed.
+        {"Calculation Options", [] {},
+         [&] {
+             Profiled().runDialog = [](QDialog&) { return int(QDialog::Accepted); };
+             Choose(cmd::kCalculationOptions);
+         }},
+        {"Term Ordering", [] {},
+         [&] {
+             int dialogs = 0;
+             Profiled().runDialog = [&dialogs](QDialog&) {
+                 ++dialogs;
+                 return int(QDialog::Accepted);
+             };
+             Choose(cmd::kTermOrdering);
+             EXPECT_EQ(dialogs, 0) << "no ordering to edit";
+         }},
         {"a letter of the Constants palette", [] {},
          [&] {
              ASSERT_NE(frame->Constants(), nullptr);
