@@ -424,6 +424,9 @@ bool ProfiledSession::CalculationOptions() {
 bool ProfiledSession::TermOrdering() {
     if (CheckBusy()) return false;
     const NodePtr current = GetSortPriorities(false);
+    // The link closed while asking, which was said: there is no ordering to show or to send,
+    // and an empty one made the default would replace the one kept in the profile.
+    if (!IsConnected()) return true;
     kernel::TermOrder order = kernel::TermOrder::FromAnswer(current.get(), ConstantsToBack());
     TermOrderDialog::Services services;
     services.profile = m_profile();

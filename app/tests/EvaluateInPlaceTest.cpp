@@ -10,11 +10,13 @@
 #include "document/ParaStyle.h"
 #include "document/TessaryDoc.h"
 #include "mathbox/MathBoxes.h"
+#include "plot/PlotComp.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 
@@ -421,6 +423,28 @@ TEST_F(EvaluateInPlaceTest, EveryRouteToADeadKernelSaysSoOnceAndChangesNothing) 
         std::function<void()> prepare; // while the kernel runs
         std::function<void()> route;   // once it has died
     };
+    // A plot with its parameters confirmed, `function` typed into it; from the toolbar's button
+    // or from the Element menu. Inserting it asks the kernel nothing; its "Plot" label does.
+    const auto insertPlot = [&](int32_t command, bool button, const char* function) {
+        shelltest::WhenModalOpens(frame, [](QWidget* dialog) {
+            dialog->findChild<QPushButton*>(QStringLiteral("1"))->click();
+        });
+        if (button) {
+            QWidget* pressed =
+                frame->MainToolBar()->widgetForAction(Action(command - cmd::kToolbarToMenu));
+            ASSERT_NE(pressed, nullptr);
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        } else {
+            ASSERT_TRUE(Run(command));
+        }
+        ASSERT_NE(shelltest::FirstOfKind<PlotComp>(Line(1)), nullptr);
+        QTest::keyClicks(view, function);
+    };
+    const auto pressPlot = [&] {
+        const Rect plot = shelltest::FirstOfKind<PlotComp>(Line(1))->GetFrame();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          shelltest::InViewport(*view, Point(plot.right - 4, plot.top + 4)));
+    };
     const Case cases[] = {
         {"Ctrl+Return", typeAndSelect,
          [&] { QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier); }},
@@ -450,6 +474,27 @@ TEST_F(EvaluateInPlaceTest, EveryRouteToADeadKernelSaysSoOnceAndChangesNothing) 
              ASSERT_TRUE(Run(cmd::kSelectAll));
          },
          [&] { EXPECT_TRUE(Run(cmd::kEvaluateCode)); }},
+        {"Plot on a 2-D plot from the toolbar",
+         [&] { insertPlot(cmd::kElementPlot2D, true, "x*x"); }, pressPlot},
+        {"Plot on a 3-D plot from the Element menu",
+         [&] { insertPlot(cmd::kElementPlot3D, false, "x*y"); }, pressPlot},
+        // The Kernel menu's options: Calculation Options sends what its dialog set; Term
+        // Ordering asks for the ordering first, and has nothing to show once the link closed.
+        {"Calculation Options", [] {},
+         [&] {
+             Profiled().runDialog = [](QDialog&) { return int(QDialog::Accepted); };
+             Choose(cmd::kCalculationOptions);
+         }},
+        {"Term Ordering", [] {},
+         [&] {
+             int dialogs = 0;
+             Profiled().runDialog = [&dialogs](QDialog&) {
+                 ++dialogs;
+                 return int(QDialog::Accepted);
+             };
+             Choose(cmd::kTermOrdering);
+             EXPECT_EQ(dialogs, 0) << "no ordering to edit";
+         }},
         {"a letter of the Constants palette", [] {},
          [&] {
              ASSERT_NE(frame->Constants(), nullptr);

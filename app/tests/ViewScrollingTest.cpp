@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <functional>
@@ -120,6 +121,68 @@ TEST_F(ViewScrollingTest, CtrlHomeShowsTheWholeTopOfATallFirstParagraph) {
         QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_LE(view->ScrollOffset().y, first.top);
+    }
+}
+
+// Ctrl+Home brings back the window the document opened with, whatever the window's height and
+// wherever it stood: a window shorter than the split definition shows the brace's top, not the
+// line's bottom, and the page's margin above the first paragraph shows too.
+TEST_F(ViewScrollingTest, CtrlHomeShowsTheDocumentsTopInAWindowOfAnyHeight) {
+    ASSERT_TRUE(Run(cmd::kSize18));
+    ASSERT_TRUE(Run(cmd::kLargerEquations));
+    TypeSplitDefinition();
+    FillWithLines(100);
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    const int32_t line = view->GetSelection().GetBounds().Height();
+    QScrollBar& bar = *view->verticalScrollBar();
+
+    struct Route {
+        const char* name;
+        std::function<void()> before; // where the window stands when Ctrl+Home is pressed
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Route routes[] = {
+        {"from the end", [&] { QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier); },
+         Qt::ControlModifier},
+        {"at the top already", [] {}, Qt::ControlModifier},
+        {"after the scroll bar moved a little", [&] { bar.setValue(line / 2); },
+         Qt::ControlModifier},
+        {"after the scroll bar moved far", [&] { bar.setValue(bar.maximum() / 2); },
+         Qt::ControlModifier},
+        {"with Shift from the end",
+         [&] { QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier); },
+         Qt::ControlModifier | Qt::ShiftModifier},
+    };
+    // The window as it was, and one shorter than the split definition's line.
+    for (const int viewportHeight : {view->viewport()->height(), line * 2 / 3}) {
+        SCOPED_TRACE(viewportHeight);
+        frame->resize(frame->width(),
+                      frame->height() - view->viewport()->height() + viewportHeight);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->viewport()->height(), viewportHeight);
+        // The document's top as it opened, the caret at its start.
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        bar.setValue(0);
+        const QImage top = OnScreen(*view->viewport());
+        top.save(OutputPath(QStringLiteral("ctrl-home-top-%1.png").arg(viewportHeight)));
+        ASSERT_GT(FirstInkRow(top), 0) << "the margin above the brace is white";
+
+        for (const Route& r : routes) {
+            SCOPED_TRACE(r.name);
+            r.before();
+            QTest::keyClick(view, Qt::Key_Home, r.modifiers);
+            EXPECT_EQ(view->ScrollOffset().y, 0);
+            const QImage shown = OnScreen(*view->viewport());
+            shown.save(OutputPath(
+                QStringLiteral("ctrl-home-%1-%2.png")
+                    .arg(viewportHeight)
+                    .arg(QString::fromLatin1(r.name).replace(QLatin1Char(' '), QLatin1Char('-')))));
+            // The selection's highlight differs with Shift; the brace's top stands where it did.
+            if (r.modifiers & Qt::ShiftModifier)
+                EXPECT_EQ(FirstInkRow(shown), FirstInkRow(top));
+            else
+                EXPECT_TRUE(shown == top) << "the window shows the document's top as it opened";
+        }
     }
 }
 

@@ -89,20 +89,27 @@ int32_t SelectionAction::DoIt() {
     m_saved = m_range;
     GetView().InvalidateHighlight(GetView().GetSelection());
     ComputeSelection();
-    Install(m_range);
+    Install(m_range, true);
     return 0;
 }
 
 int32_t SelectionAction::UndoIt() {
     GetView().InvalidateHighlight(GetView().GetSelection());
     m_range = m_saved;
-    Install(m_range);
+    Install(m_range, false);
     return 0;
 }
 
-void SelectionAction::Install(const DocRange& range) {
-    GetView().SetSelection(range, true);
+void SelectionAction::ShowMoved(const DocRange& range) {
     BringIntoView(GetView(), range.GetBounds());
+}
+
+void SelectionAction::Install(const DocRange& range, bool moved) {
+    GetView().SetSelection(range, true);
+    if (moved)
+        ShowMoved(range);
+    else
+        BringIntoView(GetView(), range.GetBounds());
     GetView().InvalidateHighlight(range);
 }
 
@@ -113,6 +120,11 @@ void DocStartAction::ComputeSelection() {
     if (!m_extend) return CaretAt(first);
     const DocPos& end = m_range.end;
     m_range.Assign(first, PosAt(end.paragraph->GetList(1), end.TopLevelIndex(false)));
+}
+
+void DocStartAction::ShowMoved(const DocRange& range) {
+    if (range.start.GetSequence() == nullptr) return SelectionAction::ShowMoved(range);
+    GetView().ScrollTo(Point(0, 0));
 }
 
 void DocEndAction::ComputeSelection() {

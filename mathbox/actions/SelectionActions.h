@@ -24,6 +24,8 @@ protected:
     int32_t UndoIt() override;
     // Replaces `m_range` by the new selection; the base keeps it.
     virtual void ComputeSelection() {}
+    // Scrolls the view to where the new selection shows; the base brings its frame into view.
+    virtual void ShowMoved(const DocRange& range);
 
     void CaretAt(const DocPos& pos) { m_range = DocRange::Caret(pos); }
 
@@ -32,7 +34,7 @@ protected:
     bool m_extend;
 
 private:
-    void Install(const DocRange& range);
+    void Install(const DocRange& range, bool moved);
 };
 
 // One class per movement; each names the key or edit code that creates it.
@@ -45,7 +47,6 @@ private:
     protected:                                                                                     \
         void ComputeSelection() override;                                                          \
     };
-TESSARY_SELECTION_ACTION(DocStartAction)         // Ctrl+Home
 TESSARY_SELECTION_ACTION(DocEndAction)           // Ctrl+End
 TESSARY_SELECTION_ACTION(LineStartAction)        // Home
 TESSARY_SELECTION_ACTION(LineEndAction)          // End
@@ -62,6 +63,19 @@ TESSARY_SELECTION_ACTION(NextCellRightAction)    // 907
 TESSARY_SELECTION_ACTION(NextCellDownAction)     // 906
 TESSARY_SELECTION_ACTION(NextVariableAction)     // 1302
 #undef TESSARY_SELECTION_ACTION
+
+// Ctrl+Home. The window goes to the top of the document, as it stood when the document opened:
+// the page's top margin and the first paragraph's space before show, and a first paragraph taller
+// than the window shows its top rather than its bottom.
+class DocStartAction final : public SelectionAction {
+public:
+    DocStartAction(EditView& view, const DocRange& selection, bool extend = false)
+        : SelectionAction(view, selection, extend) {}
+
+protected:
+    void ComputeSelection() override;
+    void ShowMoved(const DocRange& range) override;
+};
 
 // Left, Up, Right and Down (virtual-key codes 37 to 40); `into` (Ctrl) steps into boxes.
 class ArrowAction final : public SelectionAction {
