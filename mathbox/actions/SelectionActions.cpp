@@ -123,8 +123,11 @@ void DocStartAction::ComputeSelection() {
 }
 
 void DocStartAction::ShowMoved(const DocRange& range) {
-    if (range.start.GetSequence() == nullptr) return SelectionAction::ShowMoved(range);
-    GetView().ScrollTo(Point(0, 0));
+    // The caret's frame decides the sideways scroll (the query pane starts scrolled right);
+    // the window's top goes to the document's top.
+    SelectionAction::ShowMoved(range);
+    if (range.start.GetSequence() == nullptr) return;
+    GetView().ScrollTo(Point(GetView().GetVisibleRect().left, 0));
 }
 
 void DocEndAction::ComputeSelection() {
