@@ -62,12 +62,15 @@ bool IsTextForm(std::string_view form) {
 }
 
 // A text form as the page prints it: the default text font draws "<" and ">" as the inverted
-// marks and "|" as a dash, so those three go by the commands that name them.
+// marks and "|" as a dash, so those three go by the commands that name them. It has no
+// straight double quote either (that slot holds the closing quote, so "q" printed as a closing
+// quote on both sides): the typewriter face has one, and "\tt" names it in both readers.
 const char* PrintedAsShown(const char* form) {
     const std::string_view text(form);
     if (text == "<") return "\\textless ";
     if (text == ">") return "\\textgreater ";
     if (text == "|") return "\\textbar ";
+    if (text == "\"") return "{\\tt \"}";
     return form;
 }
 

@@ -464,5 +464,42 @@ TEST_F(TypesetLatexTest, TextCharactersPrintAsTheDocumentShowsThem) {
     EXPECT_NE(page.find("\np<q\n"), std::string::npos) << page << latex;
 }
 
+// The default text font has no straight double quote: the slot of '"' holds the closing quote,
+// so "q" printed as a closing quote on both sides. It prints straight wherever text stands,
+// and switching to the face that has it leaves no font warning in the log.
+TEST_F(TypesetLatexTest, AStraightDoubleQuotePrintsStraight) {
+    const std::string text = "say \"hi\" now";
+    const struct {
+        const char* name;
+        int32_t style;
+        int32_t face;
+        const char* shown;
+    } rows[] = {
+        {"title", Style::kTitle, kRoman, "say \"hi\" now"},
+        {"section", Style::kSection, kBold, "1 say \"hi\" now"},
+        {"paragraph", Style::kParagraph, kRoman, "say \"hi\" now"},
+        {"emphasis", Style::kParagraph, kItalic, "say \"hi\" now"},
+        {"list entry", Style::kListEntry, kRoman, "1. say \"hi\" now"},
+    };
+    for (const auto& row : rows)
+        Add(Para(row.style), text, row.face);
+    ParaComp& equation = Para(Style::kNumberedEquation);
+    Add(equation, "y=", kMath).Add(equation, " \"a\" ", kRoman).Add(equation, "z", kMath);
+
+    const std::string page = TypesetPage("export-latex-double-quote.png");
+    if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
+    size_t from = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t at = page.find(std::string("\n") + row.shown + "\n", from);
+        EXPECT_NE(at, std::string::npos) << page << latex;
+        if (at != std::string::npos) from = at + 1;
+    }
+    EXPECT_NE(page.find("y = \"a\" z (1)\n"), std::string::npos) << page << latex;
+    EXPECT_EQ(page.find("\u201D"), std::string::npos) << page << latex;
+    const std::string log = ReadFile(FilePath("doc.log"));
+    EXPECT_EQ(log.find("Font Warning"), std::string::npos) << log;
+}
+
 } // namespace
 } // namespace exporttest
