@@ -49,25 +49,60 @@ bool IsLetter(char c) {
 }
 
 // Text forms of the table that are no LaTeX text for their row's character: commands of math
-// mode only, one LaTeX lacks, and the forms that the rows of c cedilla and U circumflex carry
-// for other characters. Their characters go as UTF-8, which LaTeX sets as text.
+// mode only, one LaTeX lacks, the forms that the rows of c cedilla and U circumflex carry for
+// other characters, the dot accent the rows of A and a with ring carry (it prints a dot where
+// the ring belongs) and the bar below the rows of the ordinal indicators carry (a letter on
+// the line, not a raised one). Their characters go as UTF-8, which LaTeX sets as text.
 bool IsTextForm(std::string_view form) {
-    static constexpr std::array<std::string_view, 16> kNotText = {
-        "\\dagger ", "\\bullet ", "\\pm ",    "\\mu ", "\\leq ",      "\\geq ",
-        "\\delta ",  "\\Sigma ",  "\\Pi ",    "\\pi ", "\\smallint ", "\\Omega ",
-        "\\Delta ",  "\\partial", "\\cents ", "??"};
+    static constexpr std::array<std::string_view, 20> kNotText = {
+        "\\dagger ", "\\bullet ", "\\pm ",  "\\mu ",       "\\leq ",   "\\geq ",   "\\delta ",
+        "\\Sigma ",  "\\Pi ",     "\\pi ",  "\\smallint ", "\\Omega ", "\\Delta ", "\\partial",
+        "\\cents ",  "??",        "\\.{A}", "\\.{a}",      "\\b{a}",   "\\b{o}"};
     for (std::string_view bad : kNotText)
         if (form == bad) return false;
     return true;
 }
 
+// Characters of the text that the default text encoding lacks and only the T1 encoding has:
+// written as UTF-8, pdflatex stops at them ("unavailable in encoding OT1"), so each is taken
+// from the T1 font by name. Null for every other character.
+const char* T1OnlyForm(char16_t unicode) {
+    switch (unicode) {
+    case 0x00AB:
+        return "\\UseTextSymbol{T1}{\\guillemotleft}";
+    case 0x00BB:
+        return "\\UseTextSymbol{T1}{\\guillemotright}";
+    case 0x2039:
+        return "\\UseTextSymbol{T1}{\\guilsinglleft}";
+    case 0x203A:
+        return "\\UseTextSymbol{T1}{\\guilsinglright}";
+    case 0x201A:
+        return "\\UseTextSymbol{T1}{\\quotesinglbase}";
+    case 0x201E:
+        return "\\UseTextSymbol{T1}{\\quotedblbase}";
+    case 0x00D0:
+        return "\\UseTextSymbol{T1}{\\DH}";
+    case 0x00F0:
+        return "\\UseTextSymbol{T1}{\\dh}";
+    case 0x00DE:
+        return "\\UseTextSymbol{T1}{\\TH}";
+    case 0x00FE:
+        return "\\UseTextSymbol{T1}{\\th}";
+    default:
+        return nullptr;
+    }
+}
+
 // A text form as the page prints it: the default text font draws "<" and ">" as the inverted
-// marks and "|" as a dash, so those three go by the commands that name them.
+// marks and "|" as a dash, so those three go by the commands that name them. It has no
+// straight double quote either (that slot holds the closing quote, so "q" printed as a closing
+// quote on both sides): the typewriter face has one, and "\tt" names it in both readers.
 const char* PrintedAsShown(const char* form) {
     const std::string_view text(form);
     if (text == "<") return "\\textless ";
     if (text == ">") return "\\textgreater ";
     if (text == "|") return "\\textbar ";
+    if (text == "\"") return "{\\tt \"}";
     return form;
 }
 
@@ -318,6 +353,7 @@ const CharForm& FormOf(uint8_t code, bool mathFace, bool math) {
                                        byte, face);
                     } else {
                         const char* text = TextFormOf(byte);
+                        if (text == nullptr) text = T1OnlyForm(exporttext::UnicodeOf(byte, face));
                         row.form = FormOrUtf8(text != nullptr ? text : "", byte, face);
                     }
                 }

@@ -317,6 +317,10 @@ void RuleNode::PutToLink(QKLINK link, MarkerMode mode) const {
     PutBinary(link, mode, "Rule");
 }
 
+void RuleNode::PutStandardToLink(QKLINK link) const {
+    PutBinaryStandard(link, "Rule");
+}
+
 void RuleNode::BuildBoxes(BoxList& boxes, int32_t level) {
     BoxList own;
     BoxList& target = level == 2 ? own : boxes;

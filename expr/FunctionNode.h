@@ -72,6 +72,9 @@ public:
 
     NodePtr Clone() const override;
     void PutToLink(QKLINK link, MarkerMode mode) const override;
+    // Its sides in their standard form too: a side written with the editor's markers is no
+    // formula the kernel can write back.
+    void PutStandardToLink(QKLINK link) const override;
     void BuildBoxes(BoxList& boxes, int32_t level) override;
     void WriteMathML(MathMLWriter& writer) override;
     bool IsAtom() const override { return true; }

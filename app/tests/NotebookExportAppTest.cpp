@@ -144,6 +144,15 @@ TEST_F(NotebookExportAppTest, FormulasGoInTheKernelsSyntaxWithEveryLetter) {
              Symbol(U'\u03A9');
          },
          "\\(\\:03a3 != \\:03a9\\)"},
+        {"a rule whose side is a sum with the plus-or-minus sign",
+         [&] {
+             Type("u");
+             Symbol(U'\u00B1');
+             Type("v");
+             Symbol(U'\u2192');
+             Symbol(U'\u221E');
+         },
+         "\\(u \\[PlusMinus] v -> Infinity\\)"},
     };
     for (const auto& row : rows)
         Equation(row.type);

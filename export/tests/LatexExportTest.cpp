@@ -3,6 +3,7 @@
 #include "export/tests/ExternalTools.h"
 #include "export/tests/TypesetText.h"
 #include "mathbox/PiecewiseBox.h"
+#include "platform/Cp1252.h"
 
 #include <QFile>
 
@@ -462,6 +463,80 @@ TEST_F(TypesetLatexTest, TextCharactersPrintAsTheDocumentShowsThem) {
         << page << latex;
     EXPECT_NE(page.find("y = a|b c>d z (1)\n"), std::string::npos) << page << latex;
     EXPECT_NE(page.find("\np<q\n"), std::string::npos) << page << latex;
+}
+
+// The default text font has no straight double quote: the slot of '"' holds the closing quote,
+// so "q" printed as a closing quote on both sides. It prints straight wherever text stands,
+// and switching to the face that has it leaves no font warning in the log.
+TEST_F(TypesetLatexTest, AStraightDoubleQuotePrintsStraight) {
+    const std::string text = "say \"hi\" now";
+    const struct {
+        const char* name;
+        int32_t style;
+        int32_t face;
+        const char* shown;
+    } rows[] = {
+        {"title", Style::kTitle, kRoman, "say \"hi\" now"},
+        {"section", Style::kSection, kBold, "1 say \"hi\" now"},
+        {"paragraph", Style::kParagraph, kRoman, "say \"hi\" now"},
+        {"emphasis", Style::kParagraph, kItalic, "say \"hi\" now"},
+        {"list entry", Style::kListEntry, kRoman, "1. say \"hi\" now"},
+    };
+    for (const auto& row : rows)
+        Add(Para(row.style), text, row.face);
+    ParaComp& equation = Para(Style::kNumberedEquation);
+    Add(equation, "y=", kMath).Add(equation, " \"a\" ", kRoman).Add(equation, "z", kMath);
+
+    const std::string page = TypesetPage("export-latex-double-quote.png");
+    if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
+    size_t from = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t at = page.find(std::string("\n") + row.shown + "\n", from);
+        EXPECT_NE(at, std::string::npos) << page << latex;
+        if (at != std::string::npos) from = at + 1;
+    }
+    EXPECT_NE(page.find("y = \"a\" z (1)\n"), std::string::npos) << page << latex;
+    EXPECT_EQ(page.find("\u201D"), std::string::npos) << page << latex;
+    const std::string log = ReadFile(FilePath("doc.log"));
+    EXPECT_EQ(log.find("Font Warning"), std::string::npos) << log;
+}
+
+// Every character of the text beyond ASCII, in the kinds of text the writer writes: the
+// export compiles without an error (the default text encoding lacks guillemets, the base
+// quotes, eth and thorn, which pdflatex refused as UTF-8), and the letters with a ring print
+// the ring, not the dot the table's rows carry.
+TEST_F(TypesetLatexTest, EveryTextCharacterCompilesAndPrints) {
+    std::string all;
+    for (int c = 0x80; c <= 0xFF; ++c)
+        if (platform::Cp1252ToUnicode(static_cast<uint8_t>(c)) != 0xFFFD) {
+            all += static_cast<char>(c);
+            all += ' ';
+        }
+    Add(Para(Style::kTitle), "\xAB\xC5\xBB", kRoman);
+    Add(Para(Style::kSection), "\xAB\xC5\xD0\xDE\xBB", kBold);
+    Add(Para(Style::kParagraph), all, kRoman);
+    Add(Para(Style::kParagraph), "\x84\xE5\x93 \x8B\xF0\xFE\x9B \xAA \xBA", kItalic);
+    ParaComp& equation = Para(Style::kNumberedEquation);
+    Add(equation, "y=", kMath)
+        .Add(equation,
+             " \xAB"
+             "a\xBB ",
+             kRoman)
+        .Add(equation, "z", kMath);
+
+    const std::string page = TypesetPage("export-latex-every-character.png");
+    if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
+    const std::string log = ReadFile(FilePath("doc.log"));
+    EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
+    EXPECT_EQ(latex.find("\\.{"), std::string::npos) << latex;
+    EXPECT_EQ(latex.find("\\b{"), std::string::npos) << latex;
+    // The ring reads before its letter, as the accent is set over it; the ordinal indicators
+    // are raised letters of their own.
+    EXPECT_NE(page.find("\u02DAA\u00D0\u00DE"), std::string::npos) << page;
+    EXPECT_NE(page.find("\u02DAa"), std::string::npos) << page;
+    EXPECT_EQ(page.find("\u02D9"), std::string::npos) << page;
+    EXPECT_NE(page.find("\u00AA \u00BA\n"), std::string::npos) << page;
 }
 
 } // namespace
