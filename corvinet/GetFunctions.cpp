@@ -278,11 +278,6 @@ int32_t getCharacters(QKLINK link, TextSource::Width width, uint8_t replacement,
     if (charactersCopied) *charactersCopied = 0;
     return runGet(link, [&](GetState& get) -> LinkError {
         if ((!buffer && capacity > 0) || capacity < 0) return LinkError{QKERR_GET_SEQUENCE};
-        // After the last piece of a token there is nothing left of it; the next token stays.
-        if (get.endedByPiece()) {
-            if (charactersLeft) *charactersLeft = 0;
-            return LinkError{};
-        }
         if (const LinkError rc = get.countText(link->stream, width, replacement)) return rc;
         int64_t units = 0;
         int64_t characters = 0;

@@ -298,6 +298,9 @@ LinkError GetState::skipRemaining(LinkStream& in) {
 LinkError GetState::finish(LinkStream& in, View view) {
     switch (m_phase) {
     case kIdle:
+        // Skipping on past a token that its last piece completed (QKNewPacket) ends the time
+        // in which a further piece is empty.
+        m_endedByPiece = false;
         return 0;
     case kFresh:
         if (m_type == wire::kArray && view == View::kMapped)
@@ -324,6 +327,7 @@ void GetState::endByLastPiece() {
 
 void GetState::release() {
     m_phase = kIdle;
+    m_endedByPiece = false;
     m_heldNumber = false;
     m_heldTaken = 0;
     m_text.characters.clear();

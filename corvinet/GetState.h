@@ -9,9 +9,11 @@
 // contents are read into memory: text, or a binary number's bytes) or counted (re-expressed as
 // 7-bit text for QKBytesToGet / QKGetData). A token whose getter failed (a number that does not
 // fit, say) stays held, so that another getter can still read it. A token handed out in pieces
-// (QKGetData, QKGetRawData, the character getters) is complete with its last piece: until the
-// next token is read there is no current token, and a further piece is empty, so that the next
-// token stays where it is for any getter.
+// (QKGetData, QKGetRawData, the character getters) is complete with its last piece. A reading
+// loop that stops at a short piece makes one call more when the last piece was full, so until
+// the next token is read a further QKGetData or QKGetRawData copies nothing and the next token
+// stays where it is for any getter; the character getters, whose loops stop at 0 characters
+// left, read the next token as the whole-token getters do.
 //
 // The owed count is the number of expressions the current packet still owes: reading a token
 // takes one (0 counts as the packet's one expression), a function's argument count adds its
@@ -79,7 +81,8 @@ public:
     // characters are left and the next one does not fit `capacity`.
     LinkError takeCharacters(void* out, int64_t capacity, int64_t& units, int64_t& characters,
                              int64_t& left);
-    // The last token was completed by its last piece and no token has been read since.
+    // The last token was completed by its last piece and nothing has been read or skipped
+    // since.
     bool endedByPiece() const { return m_phase == kIdle && m_endedByPiece; }
     // The current token's bytes as they lie on the wire (after QKBytesToGet: its 7-bit text).
     // A held token (one whose getter failed, an array head) gives them from memory, in the raw

@@ -175,6 +175,9 @@ QK_API int32_t QKGetRawArgCount(QKLINK link, int32_t* count) QK_NOEXCEPT;
 /* Bytes left of the current token as 7-bit text; QKGetData then delivers that text. */
 QK_API int32_t QKBytesToGet(QKLINK link, int32_t* count) QK_NOEXCEPT;
 QK_API int32_t QKRawBytesToGet(QKLINK link, int32_t* count) QK_NOEXCEPT;
+/* Up to `capacity` of the current token's bytes. The last byte completes the token: a further
+ * call copies 0 bytes and leaves the next token for any getter, so a loop may stop at the first
+ * piece that comes back short. */
 QK_API int32_t QKGetData(QKLINK link, char* buffer, int32_t capacity, int32_t* copied) QK_NOEXCEPT;
 QK_API int32_t QKGetRawData(QKLINK link, unsigned char* buffer, int32_t capacity,
                             int32_t* copied) QK_NOEXCEPT;
@@ -198,7 +201,10 @@ QK_API int32_t QKGetUnicodeString0(QKLINK link, const char16_t** text, int32_t* 
 /* The current text token in pieces, into the caller's buffer. Each call copies whole
  * characters: at most `capacity` bytes of 7-bit text (an escape is never split) or `capacity`
  * 8-bit or 16-bit characters, and stores the characters still to come in *charactersLeft; the
- * token is done when that is 0. Mixing widths within one token is QKERR_GET_SEQUENCE. */
+ * token is done when that is 0, and a further call starts on the next token. When characters
+ * are left and the next one does not fit `capacity`, the call fails with QKERR_NO_ROOM and takes
+ * nothing: after QKClearError the token goes on with a larger buffer. Mixing widths within one
+ * token is QKERR_GET_SEQUENCE. */
 QK_API int32_t QKGet7BitCharacters(QKLINK link, int32_t* charactersLeft, char* buffer,
                                    int32_t capacity, int32_t* bytesCopied,
                                    int32_t* charactersCopied) QK_NOEXCEPT;

@@ -2,8 +2,8 @@
  * (an option string), says "ready", establishes (with the feature string of its second
  * argument, or by negotiating when that is "negotiate") and then sends every packet it reads
  * back, until the link ends. A packet Array[kind, array] is read with the array getter of that
- * kind and sent back with the matching put (ArrayKinds.h); any other expression is copied
- * token by token through the typed getters and puts. Exit status 0 when the link ended after
+ * kind and sent back with the matching put (ArrayKinds.h); any other function, or a string, is
+ * copied token by token through the typed getters and puts. Exit status 0 when the link ended after
  * whole packets, else the step that failed. */
 
 #include "ArrayKinds.h"
@@ -75,7 +75,10 @@ static int echoArray(QKLINK link) {
 
 /* One packet read and sent back; 0 when the link ended or a step failed. */
 static int echoPacket(QKLINK link) {
-    if (QKGetNext(link) != QKTOK_FUNCTION) return 0;
+    const int32_t type = QKGetNext(link);
+    if (type == QKTOK_STRING)
+        return copyExpression(link, link, 0) && QKEndPacket(link) && QKFlush(link);
+    if (type != QKTOK_FUNCTION) return 0;
     int32_t count = 0;
     if (!QKGetArgCount(link, &count)) return 0;
     if (QKGetType(link) == QKTOK_SYMBOL && count == 2) {

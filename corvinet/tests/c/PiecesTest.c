@@ -154,16 +154,102 @@ static void charactersInPieces(void) {
         }
         CHECK_TEXT(pieces, cases[i].pieces);
         CHECK_INT(left, 0);
-        /* The string is complete: a further piece gives nothing and leaves the symbol. */
+        /* The string is complete: a further QKGetData gives nothing, and the next character
+         * piece is the next token's, the symbol, as a loop over the arguments expects. */
         char spare[8];
         int32_t copied = -1;
-        CHECK(QKGet7BitCharacters(link, &left, spare, sizeof spare, &copied, NULL));
+        CHECK(QKGetData(link, spare, sizeof spare, &copied));
         CHECK_INT(copied, 0);
+        left = -1;
+        if (CHECK(QKGet7BitCharacters(link, &left, spare, sizeof spare - 1, &copied, NULL))) {
+            spare[copied] = '\0';
+            CHECK_TEXT(spare, "next");
+        }
         CHECK_INT(left, 0);
-        CHECK(QKCheckSymbol(link, "next"));
         CHECK_INT(QKError(link), 0);
         CHECK(QKNewPacket(link));
     }
+}
+
+/* Reads the current text token whole with the character getter of `width` in pieces of
+ * `room`, written as 7-bit text into `out`; 0 when a call fails. */
+static int readCharacters(int width, int32_t room, char* out, size_t size) {
+    size_t length = 0;
+    int32_t left = -1;
+    for (int calls = 0; left != 0 && calls < 64; ++calls) {
+        char16_t buffer[16];
+        int32_t copied = -1;
+        if (!CHECK(getPiece(width, buffer, room, &copied, &left)) || !CHECK(copied > 0)) return 0;
+        char escaped[96];
+        char* end = escaped;
+        if (width == 16) {
+            for (int32_t k = 0; k < copied; ++k)
+                QKConvertCharacter(buffer[k], &end);
+        } else {
+            memcpy(escaped, buffer, (size_t)copied);
+            end += copied;
+        }
+        if (!CHECK(length + (size_t)(end - escaped) < size)) return 0;
+        memcpy(out + length, escaped, (size_t)(end - escaped));
+        length += (size_t)(end - escaped);
+    }
+    out[length] = '\0';
+    return CHECK_INT(left, 0);
+}
+
+/* The arguments of f["hello", "a\:03B1b", "world"] one after another, each in the loop "until
+ * no character is left": a token is never read as empty, nor one skipped. */
+static void argumentsOneAfterAnother(void) {
+    static const int widths[] = {7, 8, 16};
+    static const int32_t rooms[] = {1, 5, 6, 64};
+    for (size_t w = 0; w < sizeof widths / sizeof widths[0]; ++w)
+        for (size_t r = 0; r < sizeof rooms / sizeof rooms[0]; ++r) {
+            const int width = widths[w];
+            if (width == 7 && rooms[r] < 6) continue; /* the escape needs six bytes */
+            checkSetCase("three arguments, %d-bit characters, room for %d", width, (int)rooms[r]);
+            QKLINK link = channel.link;
+            if (!CHECK(QKPutFunction(link, "f", 3) && QKPutString(link, "hello") &&
+                       QKPutString(link, "a\\:03B1b") && QKPutString(link, "world") &&
+                       channelSend(&channel)) ||
+                !CHECK(QKCheckFunction(link, "f", NULL)))
+                continue;
+            const char* expected[] = {"hello", width == 8 ? "a?b" : "a\\:03B1b", "world"};
+            for (int i = 0; i < 3; ++i) {
+                char text[64];
+                if (readCharacters(width, rooms[r], text, sizeof text))
+                    CHECK_TEXT(text, expected[i]);
+            }
+            CHECK_INT(QKError(link), 0);
+            CHECK(QKNewPacket(link));
+        }
+}
+
+/* A packet's last token read to its end in full pieces, then QKNewPacket: the next packet's
+ * token is the current one again, and QKGetData reads it without a QKGetType first. */
+static void dataAcrossPackets(void) {
+    checkSetCase("QKGetData on the packet after one that ended with a full piece");
+    QKLINK link = channel.link;
+    if (!CHECK(QKPutString(link, "abcd") && channelSend(&channel) && QKPutString(link, "wxyz") &&
+               channelSend(&channel)))
+        return;
+    char piece[4];
+    int32_t copied = -1;
+    CHECK(QKBytesToGet(link, &copied));
+    CHECK_INT(copied, 4);
+    CHECK(QKGetData(link, piece, 4, &copied));
+    CHECK_INT(copied, 4);
+    CHECK(QKGetData(link, piece, 4, &copied));
+    CHECK_INT(copied, 0);
+    CHECK(QKNewPacket(link));
+    copied = -1;
+    /* As it lies on the wire: the element encoding, the identifier, the count, the text. */
+    char wire[16] = "";
+    CHECK(QKGetData(link, wire, sizeof wire - 1, &copied));
+    CHECK_INT(copied, 7);
+    if (copied > 0) wire[copied] = '\0';
+    CHECK_TEXT(wire, "A~Dwxyz");
+    CHECK_INT(QKError(link), 0);
+    CHECK(QKNewPacket(link));
 }
 
 int main(int argc, char** argv) {
@@ -174,6 +260,8 @@ int main(int argc, char** argv) {
     if (CHECK(channelOpen(&channel, env, transport, NULL, argc > 2 ? argv[2] : ""))) {
         dataInPieces();
         charactersInPieces();
+        argumentsOneAfterAnother();
+        dataAcrossPackets();
     }
     checkSetCase("closing");
     CHECK_INT(channelClose(&channel), 0);
