@@ -302,10 +302,30 @@ TEST_F(AnswerDisplayTest, SimplifyNeverMakesAnExpressionLonger) {
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
+// A very large answer is placed whole, and soon: 250000! has 1,240,915 digits, one glyph each.
+// Placing it held the window for half a minute, the time going into copying the paragraph's
+// glyphs over and over as it grew; a test build would now spend minutes here, not seconds.
+TEST_F(AnswerDisplayTest, AVeryLargeAnswerIsPlacedWhole) {
+    StartWithDocument();
+    ASSERT_TRUE(Run(cmd::kParaPlainEquation));
+    QTest::keyClicks(view, "250000!");
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    ASSERT_NE(view->Popup(), nullptr);
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(Page().GetCount(), 2);
+    const std::string digits = Text(2);
+    EXPECT_EQ(digits.size(), 1'240'915u);
+    EXPECT_EQ(digits.substr(0, 12), "301822964014");
+    EXPECT_EQ(digits.find_first_not_of('0', digits.size() - 62'499), std::string::npos)
+        << "ends in its 62,499 zeros";
+    EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
+    EXPECT_FALSE(session->IsBusy());
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
 // An answer holding a number too long to show is not placed, and one message says why with
 // both sizes; the document stays as it was and the kernel takes the next request. The limit
-// is lowered so that a small factorial reaches it (250000!, 1,205,675 digits, is placed under
-// the program's own limit but takes minutes in a test build).
+// is lowered so that a small factorial reaches it.
 TEST_F(AnswerDisplayTest, AnAnswerTooLargeToShowIsReportedNotLost) {
     StartWithDocument();
     session->SetNumberDigitLimit(1000);
