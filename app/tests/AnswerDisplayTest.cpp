@@ -231,6 +231,8 @@ TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
         {"300! beyond the largest double", 5, "300!", "1", "3.0606 10?", "3.0606 10^614"},
         {"300! to 3 digits", 3, "300!", "1", "3.06 10?", "3.06 10^614"},
         {"300! to 1 digit", 1, "300!", "1", "3. 10?", "3. 10^614"},
+        {"300! to 8 digits", 8, "300!", "1", "3.0605751 10?", "3.0605751 10^614"},
+        {"eight digits and a small exponent", 8, "1", "81000", "1.2345679 10?", "1.2345679 10^-5"},
         {"300! to the kernel's 15", 0, "300!", "1", "3.06057512216441 10?",
          "3.06057512216441 10^614"},
         {"below the smallest double", 5, "1", "300!", "3.2674 10?", "3.2674 10^-615"},
@@ -251,7 +253,7 @@ TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
     Picture("answer-magnitudes.png");
 
     // The exports write the same numbers: the LaTeX export as TeX's powers of ten, the XHTML
-    // export's MathML with the exponent's own digits.
+    // export's MathML with the exponent's own digits and the mantissa's every digit.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     child->Host().askSaveFileName = [&](const std::string& proposed) {
@@ -275,6 +277,9 @@ TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
     ASSERT_FALSE(xhtml.empty());
     EXPECT_NE(xhtml.find("<mn>614</mn>"), std::string::npos) << xhtml;
     EXPECT_NE(xhtml.find("<mn>5</mn>"), std::string::npos) << xhtml;
+    // Every digit shown, not the six a machine real shows of itself.
+    for (const char* digits : {"<mn>3.0605751</mn>", "<mn>1.2345679</mn>"})
+        EXPECT_NE(xhtml.find(digits), std::string::npos) << digits << " in\n" << xhtml;
     EXPECT_EQ(xhtml.find(">05<"), std::string::npos) << xhtml;
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
