@@ -295,6 +295,12 @@ TEST_F(AnswerDisplayTest, SimplifyNeverMakesAnExpressionLonger) {
         {"sin(x)+cos(x)", "sin x + cos x"},
         {"2*sin(x)*cos(x)", "sin(2 x)"},
         {"x+x", "2 x"},
+        {"a+a+x", "2 a + x"},
+        {"(x^2-1)/(x-1)", "x + 1"},
+        {"sin(x)^2+cos(x)^2", "1"},
+        // A logarithm to a base stays one, not a quotient of natural logarithms.
+        {"log(x*y)", "log(x y)"},
+        {"log(x)+1", "log x + 1"},
     };
     StartWithDocument();
     for (const auto& row : rows) {
