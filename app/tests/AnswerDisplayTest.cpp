@@ -9,6 +9,7 @@
 #include "app/tests/KernelAppFixture.h"
 #include "document/CompList.h"
 #include "document/CompSequence.h"
+#include "document/DocRange.h"
 #include "document/ParaComp.h"
 
 #include <QCheckBox>
@@ -331,6 +332,26 @@ TEST_F(AnswerDisplayTest, AVeryLargeAnswerIsPlacedWhole) {
         << "ends in its 62,499 zeros";
     EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
     EXPECT_FALSE(session->IsBusy());
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// A long answer taken back to the kernel keeps its value: 2000! has 5,736 digits, more than
+// the parser once read as one number, and the pieces it cut stood side by side as a product.
+// The answer is selected whole, as dragging across it selects it.
+TEST_F(AnswerDisplayTest, ALongAnswerTakenBackKeepsItsValue) {
+    StartWithDocument();
+    const int32_t answer = Calculate(Typed("2000!"), "Simplify");
+    ASSERT_NE(answer, 0);
+    ASSERT_EQ(Text(answer).size(), 5736u);
+    DocRange whole;
+    whole.SelectList(&Line(answer));
+    view->SelectRange(whole);
+    ASSERT_NE(view->Popup(), nullptr) << Status().toStdString();
+    const int32_t numeric = ChoiceId("Numeric value");
+    ASSERT_NE(numeric, 0);
+    ASSERT_TRUE(Run(numeric));
+    ASSERT_EQ(Page().GetCount(), answer + 1);
+    EXPECT_EQ(CopiedLastParagraph().toStdString(), "3.31627509245063 10^5735");
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
