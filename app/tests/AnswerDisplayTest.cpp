@@ -153,11 +153,20 @@ TEST_F(AnswerDisplayTest, DecimalArithmeticGivesTheDecimalsExpected) {
         int precision;
         const char* shown;
     } rows[] = {
-        {"1.5*0.3", "Simplify", 0, "0.45"},       {"1.5*0.3", "Numeric value", 0, "0.45"},
-        {"1.1*1.1", "Simplify", 0, "1.21"},       {"1.1*1.1", "Numeric value", 0, "1.21"},
-        {"2.2*3", "Simplify", 0, "6.6"},          {"2.2*3", "Numeric value", 0, "6.6"},
-        {"0.1+0.2", "Simplify", 0, "0.3"},        {"0.1+0.2", "Numeric value", 0, "0.3"},
-        {"1.5*0.3", "Numeric value", 30, "0.45"}, {"0.1+0.2", "Simplify", 30, "0.3"},
+        {"1.5*0.3", "Simplify", 0, "0.45"},
+        {"1.5*0.3", "Numeric value", 0, "0.45"},
+        {"1.1*1.1", "Simplify", 0, "1.21"},
+        {"1.1*1.1", "Numeric value", 0, "1.21"},
+        {"2.2*3", "Simplify", 0, "6.6"},
+        {"2.2*3", "Numeric value", 0, "6.6"},
+        {"0.1+0.2", "Simplify", 0, "0.3"},
+        {"0.1+0.2", "Numeric value", 0, "0.3"},
+        {"1.5*0.3", "Numeric value", 30, "0.45"},
+        {"0.1+0.2", "Simplify", 30, "0.3"},
+        // A decimal beside a factorial of a number.
+        {"0.5+3!", "Simplify", 0, "6.5"},
+        {"2.0*5!", "Numeric value", 0, "240"},
+        {"1.5*300!", "Numeric value", 0, "4.59086268324661 10?"},
     };
     StartWithDocument();
     for (const auto& row : rows) {

@@ -485,7 +485,15 @@ private:
         for (const auto& row : functionRows())
             if (h == row.name) {
                 vecteur args = all(a);
-                return giac::symbolic(*row.function, args.size() == 1 ? args[0] : sequence(args));
+                const gen applied =
+                    giac::symbolic(*row.function, args.size() == 1 ? args[0] : sequence(args));
+                // Of exact numbers, a function is worked out at once: left as it stands, 3! has
+                // no approximate value, and 0.5 + 3! or 2.0 * 5! failed as the sum or product
+                // was made.
+                const bool exact = std::all_of(args.begin(), args.end(), [](const gen& g) {
+                    return g.type == giac::_INT_ || g.type == giac::_ZINT || g.type == giac::_FRAC;
+                });
+                return exact ? giac::eval(applied, 1, ctx) : applied;
             }
         if (h.empty() || h.rfind("TY", 0) == 0 || h[0] == '$') refuse(h);
         // A function of the user's own: f(x).
