@@ -101,7 +101,10 @@ void MathMLWriter::WriteLong(int32_t value) {
 }
 
 void MathMLWriter::WriteReal(double value) {
-    WriteRaw(FormatReal(value));
+    // The export reads its numbers from the document's own digits, up to nine characters of
+    // them into a double (3.0605751 shown at precision 8, or typed): six digits would change
+    // the number the document shows.
+    WriteRaw(FormatRealWhole(value));
 }
 
 void MathMLWriter::WriteEscapedChar(char16_t code) {

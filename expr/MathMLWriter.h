@@ -59,7 +59,8 @@ public:
     // The comma between the items of a fence that holds several.
     void WriteFenceSeparator() { WriteElement("mo", ","); }
     void WriteLong(int32_t value);
-    // The shortest form of six significant digits, as "%g" gives it.
+    // The fewest digits that read back as the value (`FormatRealWhole`), so that a number of
+    // seven or eight digits keeps them all.
     void WriteReal(double value);
     // Markup characters as entities, codes of 128 and above as decimal references, controls
     // as U+FFFD.

@@ -18,6 +18,13 @@ std::string FormatReal(double value) {
     return WithoutExponentZeros(std::string(buffer, result.ptr));
 }
 
+std::string FormatRealWhole(double value) {
+    char buffer[40];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general);
+    return WithoutExponentZeros(std::string(buffer, result.ptr));
+}
+
 std::string WithoutExponentZeros(std::string text) {
     std::size_t at = text.find_first_of("eE");
     if (at == std::string::npos) return text;

@@ -11,6 +11,9 @@ std::string FormatInteger(int64_t value);
 // Six significant digits, trailing zeros dropped, an exponent outside 1e-5 to 1e6, written
 // without leading zeros (1.25e-5, not the 1.25e-05 of "%g").
 std::string FormatReal(double value);
+// The fewest digits that read back as `value` (3.0605751, where FormatReal shows 3.06058), in
+// the same form: the text a document's number was typed or shown with, trailing zeros apart.
+std::string FormatRealWhole(double value);
 // `text` with the leading zeros of its "e" exponent dropped (1.25e-05 to 1.25e-5, 2e+00 to
 // 2e+0), so that every number shows its exponent as a person writes it.
 std::string WithoutExponentZeros(std::string text);

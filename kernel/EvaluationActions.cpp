@@ -39,6 +39,9 @@ bool IsNoResult(const ExprNode& answer) {
 CompSequence::OwnedPara ResultPara(const ExprHolder& holder) {
     BoxList boxes = holder.BuildBoxes();
     CompArray children;
+    // Room for every box at once: the array's own growth adds 32 slots a step, which copies a
+    // number's million digit glyphs over and over and held the window for half a minute.
+    children.Reserve(boxes.Count());
     for (OwnedComponent& box : boxes.Release())
         children.Add(std::move(box));
     return std::make_unique<ParaComp>(std::move(children), kResultParagraphStyle);

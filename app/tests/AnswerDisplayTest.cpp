@@ -9,6 +9,7 @@
 #include "app/tests/KernelAppFixture.h"
 #include "document/CompList.h"
 #include "document/CompSequence.h"
+#include "document/DocRange.h"
 #include "document/ParaComp.h"
 
 #include <QCheckBox>
@@ -152,11 +153,20 @@ TEST_F(AnswerDisplayTest, DecimalArithmeticGivesTheDecimalsExpected) {
         int precision;
         const char* shown;
     } rows[] = {
-        {"1.5*0.3", "Simplify", 0, "0.45"},       {"1.5*0.3", "Numeric value", 0, "0.45"},
-        {"1.1*1.1", "Simplify", 0, "1.21"},       {"1.1*1.1", "Numeric value", 0, "1.21"},
-        {"2.2*3", "Simplify", 0, "6.6"},          {"2.2*3", "Numeric value", 0, "6.6"},
-        {"0.1+0.2", "Simplify", 0, "0.3"},        {"0.1+0.2", "Numeric value", 0, "0.3"},
-        {"1.5*0.3", "Numeric value", 30, "0.45"}, {"0.1+0.2", "Simplify", 30, "0.3"},
+        {"1.5*0.3", "Simplify", 0, "0.45"},
+        {"1.5*0.3", "Numeric value", 0, "0.45"},
+        {"1.1*1.1", "Simplify", 0, "1.21"},
+        {"1.1*1.1", "Numeric value", 0, "1.21"},
+        {"2.2*3", "Simplify", 0, "6.6"},
+        {"2.2*3", "Numeric value", 0, "6.6"},
+        {"0.1+0.2", "Simplify", 0, "0.3"},
+        {"0.1+0.2", "Numeric value", 0, "0.3"},
+        {"1.5*0.3", "Numeric value", 30, "0.45"},
+        {"0.1+0.2", "Simplify", 30, "0.3"},
+        // A decimal beside a factorial of a number.
+        {"0.5+3!", "Simplify", 0, "6.5"},
+        {"2.0*5!", "Numeric value", 0, "240"},
+        {"1.5*300!", "Numeric value", 0, "4.59086268324661 10?"},
     };
     StartWithDocument();
     for (const auto& row : rows) {
@@ -231,6 +241,8 @@ TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
         {"300! beyond the largest double", 5, "300!", "1", "3.0606 10?", "3.0606 10^614"},
         {"300! to 3 digits", 3, "300!", "1", "3.06 10?", "3.06 10^614"},
         {"300! to 1 digit", 1, "300!", "1", "3. 10?", "3. 10^614"},
+        {"300! to 8 digits", 8, "300!", "1", "3.0605751 10?", "3.0605751 10^614"},
+        {"eight digits and a small exponent", 8, "1", "81000", "1.2345679 10?", "1.2345679 10^-5"},
         {"300! to the kernel's 15", 0, "300!", "1", "3.06057512216441 10?",
          "3.06057512216441 10^614"},
         {"below the smallest double", 5, "1", "300!", "3.2674 10?", "3.2674 10^-615"},
@@ -251,7 +263,7 @@ TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
     Picture("answer-magnitudes.png");
 
     // The exports write the same numbers: the LaTeX export as TeX's powers of ten, the XHTML
-    // export's MathML with the exponent's own digits.
+    // export's MathML with the exponent's own digits and the mantissa's every digit.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     child->Host().askSaveFileName = [&](const std::string& proposed) {
@@ -275,6 +287,9 @@ TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
     ASSERT_FALSE(xhtml.empty());
     EXPECT_NE(xhtml.find("<mn>614</mn>"), std::string::npos) << xhtml;
     EXPECT_NE(xhtml.find("<mn>5</mn>"), std::string::npos) << xhtml;
+    // Every digit shown, not the six a machine real shows of itself.
+    for (const char* digits : {"<mn>3.0605751</mn>", "<mn>1.2345679</mn>"})
+        EXPECT_NE(xhtml.find(digits), std::string::npos) << digits << " in\n" << xhtml;
     EXPECT_EQ(xhtml.find(">05<"), std::string::npos) << xhtml;
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
@@ -290,6 +305,12 @@ TEST_F(AnswerDisplayTest, SimplifyNeverMakesAnExpressionLonger) {
         {"sin(x)+cos(x)", "sin x + cos x"},
         {"2*sin(x)*cos(x)", "sin(2 x)"},
         {"x+x", "2 x"},
+        {"a+a+x", "2 a + x"},
+        {"(x^2-1)/(x-1)", "x + 1"},
+        {"sin(x)^2+cos(x)^2", "1"},
+        // A logarithm to a base stays one, not a quotient of natural logarithms.
+        {"log(x*y)", "log(x y)"},
+        {"log(x)+1", "log x + 1"},
     };
     StartWithDocument();
     for (const auto& row : rows) {
@@ -302,10 +323,50 @@ TEST_F(AnswerDisplayTest, SimplifyNeverMakesAnExpressionLonger) {
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
+// A very large answer is placed whole, and soon: 250000! has 1,240,915 digits, one glyph each.
+// Placing it held the window for half a minute, the time going into copying the paragraph's
+// glyphs over and over as it grew; a test build would now spend minutes here, not seconds.
+TEST_F(AnswerDisplayTest, AVeryLargeAnswerIsPlacedWhole) {
+    StartWithDocument();
+    ASSERT_TRUE(Run(cmd::kParaPlainEquation));
+    QTest::keyClicks(view, "250000!");
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    ASSERT_NE(view->Popup(), nullptr);
+    QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(Page().GetCount(), 2);
+    const std::string digits = Text(2);
+    EXPECT_EQ(digits.size(), 1'240'915u);
+    EXPECT_EQ(digits.substr(0, 12), "301822964014");
+    EXPECT_EQ(digits.find_first_not_of('0', digits.size() - 62'499), std::string::npos)
+        << "ends in its 62,499 zeros";
+    EXPECT_TRUE(Status().isEmpty()) << Status().toStdString();
+    EXPECT_FALSE(session->IsBusy());
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// A long answer taken back to the kernel keeps its value: 2000! has 5,736 digits, more than
+// the parser once read as one number, and the pieces it cut stood side by side as a product.
+// The answer is selected whole, as dragging across it selects it.
+TEST_F(AnswerDisplayTest, ALongAnswerTakenBackKeepsItsValue) {
+    StartWithDocument();
+    const int32_t answer = Calculate(Typed("2000!"), "Simplify");
+    ASSERT_NE(answer, 0);
+    ASSERT_EQ(Text(answer).size(), 5736u);
+    DocRange whole;
+    whole.SelectList(&Line(answer));
+    view->SelectRange(whole);
+    ASSERT_NE(view->Popup(), nullptr) << Status().toStdString();
+    const int32_t numeric = ChoiceId("Numeric value");
+    ASSERT_NE(numeric, 0);
+    ASSERT_TRUE(Run(numeric));
+    ASSERT_EQ(Page().GetCount(), answer + 1);
+    EXPECT_EQ(CopiedLastParagraph().toStdString(), "3.31627509245063 10^5735");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
 // An answer holding a number too long to show is not placed, and one message says why with
 // both sizes; the document stays as it was and the kernel takes the next request. The limit
-// is lowered so that a small factorial reaches it (250000!, 1,205,675 digits, is placed under
-// the program's own limit but takes minutes in a test build).
+// is lowered so that a small factorial reaches it.
 TEST_F(AnswerDisplayTest, AnAnswerTooLargeToShowIsReportedNotLost) {
     StartWithDocument();
     session->SetNumberDigitLimit(1000);

@@ -15,7 +15,9 @@
 
 namespace {
 
-// Names, numbers and strings longer than this are cut into several tokens.
+// Names and strings longer than this are cut into several tokens. A number never is: cut, its
+// pieces would stand side by side as a product, and an answer of more digits (2000! has 5,736)
+// taken back to the kernel or into an export would be another number.
 constexpr size_t kMaxText = 4095;
 
 constexpr const char* kRestrictedFunctionMessage =
@@ -167,7 +169,7 @@ int32_t ExprLexer::ReadNumber(TokenValue& value) {
     std::string text;
     bool point = false;
     bool digit = false;
-    while (m_pos < m_end && text.size() < kMaxText) {
+    while (m_pos < m_end) {
         const int32_t code = CharAt(m_pos);
         if (code == '.') {
             if (point) break;

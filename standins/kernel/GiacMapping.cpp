@@ -7,8 +7,10 @@
 
 #include <gmp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 // Giac keeps its symbol tables, caches and big-number temporaries for the life of the process
@@ -483,7 +485,15 @@ private:
         for (const auto& row : functionRows())
             if (h == row.name) {
                 vecteur args = all(a);
-                return giac::symbolic(*row.function, args.size() == 1 ? args[0] : sequence(args));
+                const gen applied =
+                    giac::symbolic(*row.function, args.size() == 1 ? args[0] : sequence(args));
+                // Of exact numbers, a function is worked out at once: left as it stands, 3! has
+                // no approximate value, and 0.5 + 3! or 2.0 * 5! failed as the sum or product
+                // was made.
+                const bool exact = std::all_of(args.begin(), args.end(), [](const gen& g) {
+                    return g.type == giac::_INT_ || g.type == giac::_ZINT || g.type == giac::_FRAC;
+                });
+                return exact ? giac::eval(applied, 1, ctx) : applied;
             }
         if (h.empty() || h.rfind("TY", 0) == 0 || h[0] == '$') refuse(h);
         // A function of the user's own: f(x).
@@ -583,10 +593,34 @@ private:
         return out;
     }
 
+    // Giac writes a logarithm to a base as a quotient of natural ones, ln(u)/ln(10); the
+    // editor's logarithm to that base is what the person typed, and shorter. When `factors`
+    // hold one ln(u) and one 1/ln(b) of an integer base, the second goes and the first is
+    // answered as log to the base b of u; nothing otherwise.
+    std::optional<std::pair<gen, Expr>> logarithmWithBase(vecteur& factors) {
+        const auto isLn = [](const gen& f) { return f.is_symb_of_sommet(giac::at_ln); };
+        const auto isBase = [&](const gen& f) {
+            if (!f.is_symb_of_sommet(giac::at_inv) || !isLn(f._SYMBptr->feuille)) return false;
+            const gen& base = f._SYMBptr->feuille._SYMBptr->feuille;
+            return base.type == giac::_INT_ && base.val >= 2;
+        };
+        if (std::count_if(factors.begin(), factors.end(), isLn) != 1 ||
+            std::count_if(factors.begin(), factors.end(), isBase) != 1)
+            return std::nullopt;
+        const auto base = std::find_if(factors.begin(), factors.end(), isBase);
+        Expr b = convert(base->_SYMBptr->feuille._SYMBptr->feuille);
+        factors.erase(base);
+        const gen logarithm = *std::find_if(factors.begin(), factors.end(), isLn);
+        return std::make_pair(
+            logarithm, Expr::call("TYLog", {std::move(b), convert(logarithm._SYMBptr->feuille)}));
+    }
+
     // A product split into numerator and denominator, so that x*y^-1 reads as x/y.
     Expr product(const gen& feuille) {
         std::vector<Expr> top, bottom;
         vecteur factors = feuille.type == giac::_VECT ? *feuille._VECTptr : vec({feuille});
+        std::optional<std::pair<gen, Expr>> logarithm = logarithmWithBase(factors);
+        if (logarithm && factors.size() == 1) return std::move(logarithm->second);
         for (const gen& f : factors) {
             if (f.is_symb_of_sommet(giac::at_inv)) {
                 bottom.push_back(convert(f._SYMBptr->feuille));
@@ -598,6 +632,9 @@ private:
                 Expr base = convert(parts.front());
                 bottom.push_back(power == 1 ? base
                                             : Expr::call("TYPower", {base, Expr::integer(power)}));
+            } else if (logarithm && f == logarithm->first) {
+                top.push_back(std::move(logarithm->second));
+                logarithm.reset();
             } else {
                 top.push_back(convert(f));
             }

@@ -74,7 +74,9 @@ TEST_F(ParseTest, AMinusBeforeABoxOrTheEndIsAMinus) {
     EXPECT_EQ(TreeText(ExprParser::Parse(lexer).get()), "Error");
 }
 
-TEST_F(ParseTest, LongNamesAndNumbersSplitAtTheBufferSize) {
+// A name longer than the buffer splits into a product of names; a number of any length stays
+// one number, so that a long answer read back keeps its value.
+TEST_F(ParseTest, LongNamesSplitAtTheBufferSizeAndNumbersNever) {
     Line line;
     line.Type(std::string(4100, 'q'));
     Parse(line);
@@ -87,9 +89,16 @@ TEST_F(ParseTest, LongNamesAndNumbersSplitAtTheBufferSize) {
     Line digits;
     digits.Type(std::string(4100, '7'));
     Parse(digits);
-    const auto* numbers = dynamic_cast<const TimesNode*>(lastTree.get());
-    ASSERT_TRUE(numbers);
-    EXPECT_EQ(TreeText(numbers->FirstChild()->Next()), "77777");
+    ASSERT_TRUE(lastTree);
+    EXPECT_EQ(lastTree->TypeTag(), TypeTag("intN"));
+    EXPECT_TRUE(TreeText(lastTree.get()) == "'" + std::string(4100, '7') + "'");
+
+    Line real;
+    real.Type("0." + std::string(5000, '3'));
+    Parse(real);
+    ASSERT_TRUE(lastTree);
+    EXPECT_EQ(lastTree->TypeTag(), TypeTag("reaN"));
+    EXPECT_TRUE(TreeText(lastTree.get()) == "'0." + std::string(5000, '3') + "'R");
 }
 
 } // namespace
