@@ -11,9 +11,8 @@
 // with "{}" ("\S{} 1"), as TeX skips the blanks that follow a control word. Text prints the
 // characters the document shows: "<", ">" and "|" by name, which the default text font would
 // draw as other glyphs, and characters it would join into one ("---") kept apart with "{}".
-// Pictures are written
-// beside the export as PNG files, each through a temporary file; a picture that cannot be written
-// is counted and named once after the export.
+// Pictures are written beside the export as PNG files, each through a temporary file; a picture
+// that cannot be written is counted and named once after the export.
 
 #include "document/LatexWriter.h"
 #include "document/OutBuffer.h"

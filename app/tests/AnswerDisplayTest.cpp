@@ -224,8 +224,6 @@ TEST_F(AnswerDisplayTest, AnIntegralsConstantIsDrawnLastWhileTheTermOrderingSays
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
-} // namespace
-
 // A real beyond the range of the machine's doubles shows its magnitude and the digits asked
 // for, at every precision, and an exponent shows without leading zeros; on the screen and in
 // the copied text alike.
@@ -395,3 +393,5 @@ TEST_F(AnswerDisplayTest, AnAnswerTooLargeToShowIsReportedNotLost) {
     EXPECT_EQ(Text(answer).substr(0, 6), "640345");
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
+
+} // namespace
