@@ -7,6 +7,7 @@
 #include "Script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +28,7 @@ public:
         if (::mkdtemp(folder)) m_folder = folder;
         accounts = m_folder + "/accounts";
         std::ofstream(accounts) << "ann secret " << minutes << "\n";
+        ::chmod(accounts.c_str(), 0600); // as an administrator keeps it
         standin::calc::ServerConfig config;
         config.loginPort = 0;
         config.accountsPath = accounts;

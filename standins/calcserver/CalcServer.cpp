@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ int bindLoopback(uint16_t port, bool listening, uint16_t* bound = nullptr) {
     address.sin_addr.s_addr = htonl(kLoopback);
     address.sin_port = htons(port);
     if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        (listening && ::listen(s, 16) != 0)) {
+        (listening && ::listen(s, 128) != 0)) {
         ::close(s);
         return -1;
     }
@@ -152,8 +153,11 @@ long long CalcServer::now() const {
     return m_config.now();
 }
 
-long CalcServer::minutesUsed(const Session& session) const {
-    return static_cast<long>(std::max(0LL, now() / 60 - session.started / 60));
+void CalcServer::warn(const std::string& text) const {
+    if (m_config.warn)
+        m_config.warn(text);
+    else
+        std::fprintf(stderr, "calcserver: %s\n", text.c_str());
 }
 
 bool CalcServer::start(std::string* error) {
@@ -165,6 +169,11 @@ bool CalcServer::start(std::string* error) {
     auto accounts = Accounts::load(m_config.accountsPath);
     if (!accounts) return fail("cannot read the accounts file " + m_config.accountsPath);
     m_accounts = std::move(*accounts);
+    struct stat info {};
+    if (::stat(m_config.accountsPath.c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH)))
+        warn("warning: the accounts file " + m_config.accountsPath +
+             " can be read by other users, and it holds every password; let only its owner "
+             "read it (chmod 600)");
     m_loginSocket = bindLoopback(m_config.loginPort, true, &m_loginPort);
     if (m_loginSocket < 0)
         return fail("cannot listen on port " + std::to_string(m_config.loginPort) + ": " +
@@ -174,24 +183,46 @@ bool CalcServer::start(std::string* error) {
         return fail("cannot listen on port " + std::to_string(m_config.kernelPort) + ": " +
                     std::strerror(errno));
     if (::pipe2(m_wake, O_CLOEXEC) != 0) return fail("cannot make a pipe");
+    m_stopping = false;
     m_thread = std::thread([this] { serve(); });
+    m_checker = std::thread([this] { check(); });
     return true;
 }
 
 void CalcServer::stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stopped.notify_all();
     if (m_thread.joinable()) {
         char stop = 1;
         (void)!::write(m_wake[1], &stop, 1);
         m_thread.join();
     }
+    if (m_checker.joinable()) m_checker.join();
+    // A connection waiting for its request, or for its kernel to start, ends now.
+    {
+        std::lock_guard lock(m_connectionsMutex);
+        for (const auto& connection : m_connections)
+            if (connection->socket >= 0) ::shutdown(connection->socket, SHUT_RDWR);
+    }
+    for (const auto& connection : m_connections)
+        connection->thread.join();
+    m_connections.clear();
     for (int* fd : {&m_loginSocket, &m_kernelSocket, &m_wake[0], &m_wake[1]}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
-    std::lock_guard lock(m_mutex);
-    for (auto& [id, session] : m_sessions)
-        stopKernel(session);
-    m_sessions.clear();
+    Ending ending;
+    {
+        std::lock_guard lock(m_mutex);
+        settle(ending);
+        for (auto& [id, session] : m_sessions)
+            if (session.kernel > 0) ending.push_back(session.kernel);
+        m_sessions.clear();
+    }
+    finish(ending);
 }
 
 pid_t CalcServer::kernelProcess(int kernelId) {
@@ -213,25 +244,71 @@ void CalcServer::serve() {
             if (!(fds[i].revents & POLLIN)) continue;
             int client = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
+            std::lock_guard lock(m_connectionsMutex);
+            for (auto it = m_connections.begin(); it != m_connections.end();) {
+                if (!(*it)->done) {
+                    ++it;
+                    continue;
+                }
+                (*it)->thread.join();
+                it = m_connections.erase(it);
+            }
+            if (static_cast<int>(m_connections.size()) >= m_config.maxConnections) {
+                ::close(client);
+                continue;
+            }
             setTimeout(client, m_config.ioTimeoutMilliseconds);
-            std::lock_guard lock(m_mutex);
-            if (i == 0)
-                handleLogin(client);
-            else
-                handleKernelServer(client);
-            ::close(client);
+            auto connection = std::make_unique<Connection>();
+            connection->socket = client;
+            connection->kernelServer = i == 1;
+            Connection& served = *connection;
+            m_connections.push_back(std::move(connection));
+            served.thread = std::thread([this, &served] {
+                handle(served);
+                // Closed at once: a peer still sending learns so. Under the lock, so that stop()
+                // never shuts down a number the system has given to something else meanwhile.
+                std::lock_guard closing(m_connectionsMutex);
+                ::close(served.socket);
+                served.socket = -1;
+                served.done = true;
+            });
         }
     }
+}
+
+void CalcServer::check() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stopped.wait_for(lock, std::chrono::milliseconds(m_config.checkMilliseconds),
+                               [this] { return m_stopping.load(); })) {
+        Ending ending;
+        settle(ending);
+        lock.unlock();
+        finish(ending);
+        lock.lock();
+    }
+}
+
+void CalcServer::handle(Connection& connection) {
+    Reader in(connection.socket, std::chrono::steady_clock::now() +
+                                     std::chrono::milliseconds(m_config.ioTimeoutMilliseconds));
+    if (connection.kernelServer)
+        handleKernelServer(connection.socket, in);
+    else
+        handleLogin(connection.socket, in);
+}
+
+void CalcServer::pause(std::chrono::milliseconds span) {
+    std::unique_lock lock(m_mutex);
+    m_stopped.wait_for(lock, span, [this] { return m_stopping.load(); });
 }
 
 bool CalcServer::scriptedStall(const char* exchange) {
     for (const ScriptLine* line : m_config.script.server("delay"))
         if (line->words.size() >= 2 && line->words[0] == exchange)
-            std::this_thread::sleep_for(
-                std::chrono::milliseconds(std::atoi(line->words[1].c_str())));
+            pause(std::chrono::milliseconds(std::atoi(line->words[1].c_str())));
     for (const ScriptLine* line : m_config.script.server("drop"))
         if (!line->words.empty() && line->words[0] == exchange) return true;
-    return false;
+    return m_stopping;
 }
 
 std::optional<int> CalcServer::scriptedCode(const char* action) {
@@ -240,8 +317,7 @@ std::optional<int> CalcServer::scriptedCode(const char* action) {
     return std::atoi(lines.front()->words[0].c_str());
 }
 
-void CalcServer::handleLogin(int socket) {
-    Reader in(socket);
+void CalcServer::handleLogin(int socket, Reader& in) {
     uint8_t kind = 0;
     std::string user;
     if (!in.byte(kind) || kind != 1 || !in.string(user)) return;
@@ -255,26 +331,29 @@ void CalcServer::handleLogin(int socket) {
         sendAll(socket, reply.bytes());
         return;
     }
-    const Account* account = m_accounts.find(user);
-    if (!account) {
-        sendAll(socket, reply.byte(1).bytes());
-        return;
+    Ending ending;
+    {
+        std::lock_guard lock(m_mutex);
+        settle(ending);
+        const Account* account = m_accounts.find(user);
+        if (!account) {
+            reply.byte(1);
+        } else if (account->minutes <= 0) {
+            reply.byte(2);
+        } else {
+            m_tokenState = m_tokenState * 1664525u + 1013904223u;
+            const auto token = static_cast<int32_t>(m_tokenState);
+            m_tokens[user] = token;
+            reply.byte(0).int32(token).int32(kLoopback).int16(m_kernelPort);
+            auto banners = m_config.script.server("banner");
+            putThreeStrings(reply, banners.empty() ? std::string("||") : banners.front()->rest);
+        }
     }
-    if (account->minutes <= 0) {
-        sendAll(socket, reply.byte(2).bytes());
-        return;
-    }
-    m_tokenState = m_tokenState * 1664525u + 1013904223u;
-    const auto token = static_cast<int32_t>(m_tokenState);
-    m_tokens[user] = token;
-    reply.byte(0).int32(token).int32(kLoopback).int16(m_kernelPort);
-    auto banners = m_config.script.server("banner");
-    putThreeStrings(reply, banners.empty() ? std::string("||") : banners.front()->rest);
+    finish(ending);
     sendAll(socket, reply.bytes());
 }
 
-void CalcServer::handleKernelServer(int socket) {
-    Reader in(socket);
+void CalcServer::handleKernelServer(int socket, Reader& in) {
     uint8_t kind = 0;
     if (!in.byte(kind)) return;
     if (kind == 1) kernelRequest(socket, in);
@@ -293,30 +372,61 @@ void CalcServer::kernelRequest(int socket, Reader& in) {
         sendAll(socket, reply.byte(static_cast<uint8_t>(*code)).bytes());
         return;
     }
-    Account* account = m_accounts.find(user);
-    auto issued = m_tokens.find(user);
-    if (!account || issued == m_tokens.end() || issued->second != token ||
-        passwordAnswer(token, account->password) != answer) {
-        sendAll(socket, reply.byte(3).bytes());
-        return;
-    }
-    if (account->minutes <= 0) {
-        sendAll(socket, reply.byte(1).bytes());
-        return;
-    }
+    Ending ending;
     int id = 1;
-    while (m_sessions.count(id) && id < 256)
-        ++id;
     uint16_t port = 0;
-    pid_t kernel = id < 256 ? startKernel(port) : 0;
-    if (kernel <= 0) {
-        sendAll(socket, reply.byte(2).bytes());
+    {
+        std::lock_guard lock(m_mutex);
+        settle(ending);
+        const Account* account = m_accounts.find(user);
+        auto issued = m_tokens.find(user);
+        if (!account || issued == m_tokens.end() || issued->second != token ||
+            passwordAnswer(token, account->password) != answer) {
+            reply.byte(3);
+        } else if (account->minutes <= 0) {
+            reply.byte(1);
+        } else {
+            while (m_sessions.count(id) && id < 256)
+                ++id;
+            const int probe = id < 256 ? probeFreePort(port) : -1;
+            if (probe < 0 || m_config.kernelCommand.empty()) {
+                reply.byte(2);
+            } else {
+                ::close(probe);
+                m_tokens.erase(issued); // a token opens one session
+                Session reserved;
+                reserved.user = user;
+                reserved.port = port;
+                m_sessions[id] = reserved;
+            }
+        }
+    }
+    finish(ending);
+    if (!reply.bytes().empty()) {
+        sendAll(socket, reply.bytes());
         return;
     }
-    m_tokens.erase(issued); // a token opens one session
-    m_sessions[id] = Session{user, kernel, port, now(), account->minutes};
-    long minutes = scriptedCode("minutes").value_or(account->minutes);
-    reply.byte(0).byte(static_cast<uint8_t>(id)).int16(port).int32(static_cast<int32_t>(minutes));
+    const pid_t kernel = startKernel(port);
+    {
+        std::lock_guard lock(m_mutex);
+        auto reserved = m_sessions.find(id);
+        const Account* account = m_accounts.find(user);
+        if (kernel <= 0 || m_stopping || !account || reserved == m_sessions.end()) {
+            if (reserved != m_sessions.end()) m_sessions.erase(reserved);
+            reply.byte(2);
+        } else {
+            Session& session = reserved->second;
+            session.kernel = kernel;
+            session.started = session.heard = now();
+            session.starting = false;
+            const long minutes = scriptedCode("minutes").value_or(account->minutes);
+            reply.byte(0)
+                .byte(static_cast<uint8_t>(id))
+                .int16(port)
+                .int32(static_cast<int32_t>(minutes));
+        }
+    }
+    if (kernel > 0 && reply.bytes()[0] != 0) endKernel(kernel);
     sendAll(socket, reply.bytes());
 }
 
@@ -324,18 +434,25 @@ void CalcServer::status(int socket, Reader& in) {
     uint8_t id = 0;
     if (!in.byte(id)) return;
     if (scriptedStall("status")) return;
-    Message reply;
-    auto it = m_sessions.find(id);
-    long minutes = it == m_sessions.end() ? 0 : it->second.minutesAtStart;
-    minutes = scriptedCode("minutes").value_or(minutes);
-    int code = 0;
-    if (auto scripted = scriptedCode("status")) {
-        code = *scripted;
-    } else if (it == m_sessions.end() || !kernelAlive(it->second)) {
-        code = 2;
-    } else if (minutesUsed(it->second) >= it->second.minutesAtStart) {
-        code = 3;
+    Ending ending;
+    int code = 2;
+    long minutes = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        settle(ending);
+        auto it = m_sessions.find(id);
+        if (it != m_sessions.end() && !it->second.starting) {
+            Session& session = it->second;
+            session.heard = now();
+            code = session.ended;
+            const Account* account = m_accounts.find(session.user);
+            minutes = (account ? account->minutes : 0) + session.charged;
+        }
     }
+    finish(ending);
+    minutes = scriptedCode("minutes").value_or(minutes);
+    code = scriptedCode("status").value_or(code);
+    Message reply;
     reply.byte(static_cast<uint8_t>(code));
     if (code <= 1) reply.int32(static_cast<int32_t>(minutes));
     sendAll(socket, reply.bytes());
@@ -346,27 +463,106 @@ void CalcServer::logout(int socket, Reader& in) {
     std::string user;
     if (!in.byte(id) || !in.string(user)) return;
     if (scriptedStall("logout")) return;
+    Ending ending;
     Message reply;
-    auto it = m_sessions.find(id);
-    Account* account = m_accounts.find(user);
-    if (it == m_sessions.end() || it->second.user != user || !account) {
-        sendAll(socket, reply.byte(1).bytes());
-        return;
+    {
+        std::lock_guard lock(m_mutex);
+        settle(ending);
+        auto it = m_sessions.find(id);
+        const Account* account = m_accounts.find(user);
+        if (it == m_sessions.end() || it->second.starting || it->second.user != user || !account) {
+            reply.byte(1);
+        } else {
+            if (it->second.kernel > 0) ending.push_back(it->second.kernel);
+            m_sessions.erase(it);
+            reply.byte(0).int32(static_cast<int32_t>(account->minutes));
+        }
     }
-    account->minutes -= minutesUsed(it->second);
-    m_accounts.save(m_config.accountsPath);
-    stopKernel(it->second);
-    m_sessions.erase(it);
-    sendAll(socket, reply.byte(0).int32(static_cast<int32_t>(account->minutes)).bytes());
+    finish(ending);
+    sendAll(socket, reply.bytes());
 }
 
-pid_t CalcServer::startKernel(uint16_t& port) {
-    int probe = probeKernelPort(m_portDraw, port);
-    if (probe < 0 || m_config.kernelCommand.empty()) {
-        if (probe >= 0) ::close(probe);
-        return 0;
+void CalcServer::charge(Session& session, long long at) {
+    const long due = static_cast<long>(at / 60 - session.started / 60) - session.charged;
+    if (due <= 0) return;
+    session.charged += due;
+    m_unsaved[session.user] += due;
+    if (Account* account = m_accounts.find(session.user)) account->minutes -= due;
+}
+
+void CalcServer::settle(Ending& ending) {
+    const long long at = now();
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        Session& session = it->second;
+        if (session.starting) {
+            ++it;
+            continue;
+        }
+        if (session.ended == 0) {
+            int status = 0;
+            if (::waitpid(session.kernel, &status, WNOHANG) == session.kernel) {
+                session.kernel = 0;
+                session.ended = 2;
+            }
+            charge(session, at);
+        }
+        if (at - session.heard >= m_config.idleSessionSeconds) {
+            if (session.kernel > 0) ending.push_back(session.kernel);
+            it = m_sessions.erase(it);
+            continue;
+        }
+        ++it;
     }
-    ::close(probe);
+    for (auto& [id, session] : m_sessions) {
+        const Account* account = m_accounts.find(session.user);
+        if (session.starting || session.ended != 0 || !account || account->minutes > 0) continue;
+        session.ended = 3;
+        ending.push_back(session.kernel);
+        session.kernel = 0;
+    }
+}
+
+void CalcServer::finish(const Ending& ending) {
+    for (pid_t kernel : ending)
+        endKernel(kernel);
+    saveCharges();
+}
+
+void CalcServer::saveCharges() {
+    std::lock_guard saving(m_saveMutex);
+    Charges charges;
+    {
+        std::lock_guard lock(m_mutex);
+        charges.swap(m_unsaved);
+    }
+    if (charges.empty()) return;
+    std::string error;
+    if (chargeAccountsFile(m_config.accountsPath, charges, &error)) {
+        m_lastSaveError.clear();
+        return;
+    }
+    // Kept for the next save; said once for as long as the same fault lasts.
+    if (error != m_lastSaveError) warn(error);
+    m_lastSaveError = error;
+    std::lock_guard lock(m_mutex);
+    for (const auto& [user, minutes] : charges)
+        m_unsaved[user] += minutes;
+}
+
+int CalcServer::probeFreePort(uint16_t& port) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int probe = probeKernelPort(m_portDraw, port);
+        if (probe < 0) return -1;
+        const bool taken =
+            std::any_of(m_sessions.begin(), m_sessions.end(),
+                        [&](const auto& entry) { return entry.second.port == port; });
+        if (!taken) return probe;
+        ::close(probe);
+    }
+    return -1;
+}
+
+pid_t CalcServer::startKernel(uint16_t port) {
     std::vector<std::string> words = m_config.kernelCommand;
     for (std::string& w : words)
         for (std::size_t at; (at = w.find("{port}")) != std::string::npos;)
@@ -381,7 +577,7 @@ pid_t CalcServer::startKernel(uint16_t& port) {
     // kernel's link takes the first connection it accepts as its own.
     const auto until =
         std::chrono::steady_clock::now() + std::chrono::seconds(m_config.kernelStartSeconds);
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < until && !m_stopping) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) return 0;
         if (listeningOn(port)) return pid;
@@ -392,28 +588,17 @@ pid_t CalcServer::startKernel(uint16_t& port) {
     return 0;
 }
 
-bool CalcServer::kernelAlive(Session& session) {
-    if (session.kernel <= 0) return false;
+void CalcServer::endKernel(pid_t kernel) {
+    if (kernel <= 0) return;
     int status = 0;
-    if (::waitpid(session.kernel, &status, WNOHANG) == session.kernel) {
-        session.kernel = 0;
-        return false;
+    if (::waitpid(kernel, &status, WNOHANG) == kernel) return;
+    ::kill(kernel, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (::waitpid(kernel, &status, WNOHANG) == kernel) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
-}
-
-void CalcServer::stopKernel(Session& session) {
-    if (session.kernel <= 0) return;
-    if (kernelAlive(session)) {
-        ::kill(session.kernel, SIGTERM);
-        for (int i = 0; i < 100 && kernelAlive(session); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (session.kernel > 0) {
-            ::kill(session.kernel, SIGKILL);
-            ::waitpid(session.kernel, nullptr, 0);
-        }
-    }
-    session.kernel = 0;
+    ::kill(kernel, SIGKILL);
+    ::waitpid(kernel, nullptr, 0);
 }
 
 } // namespace standin::calc

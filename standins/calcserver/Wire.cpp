@@ -1,5 +1,6 @@
 #include "Wire.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,8 +35,18 @@ Message& Message::string(std::string_view text) {
 bool Reader::read(void* into, std::size_t count) {
     auto* out = static_cast<char*>(into);
     while (m_ok && count > 0) {
-        ssize_t got = ::recv(m_socket, out, count, 0);
-        if (got < 0 && errno == EINTR) continue;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            m_deadline - std::chrono::steady_clock::now());
+        pollfd readable{m_socket, POLLIN, 0};
+        const int ready =
+            left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            m_ok = false;
+            break;
+        }
+        ssize_t got = ::recv(m_socket, out, count, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (got <= 0) {
             m_ok = false;
             break;

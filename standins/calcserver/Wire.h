@@ -1,9 +1,9 @@
 #pragma once
 
 // The calculation server's bytes: one octet, big-endian 16- and 32-bit integers, and strings
-// as one length octet (0-255) followed by that many octets. One blocking TCP stream socket
-// per exchange.
+// as one length octet (0-255) followed by that many octets. One TCP stream socket per exchange.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,11 +24,12 @@ private:
     std::string m_bytes;
 };
 
-// Reads from a socket whose receive timeout is already set; every call fails once the peer
-// closes, the timeout passes or a read fails, and stays failed.
+// Reads a request that must be whole by `deadline`, however the peer spreads its octets out:
+// every call fails once the peer closes, the deadline passes or a read fails, and stays failed.
 class Reader {
 public:
-    explicit Reader(int socket) : m_socket(socket) {}
+    Reader(int socket, std::chrono::steady_clock::time_point deadline)
+        : m_socket(socket), m_deadline(deadline) {}
     bool byte(uint8_t& value);
     bool int16(uint16_t& value);
     bool int32(int32_t& value);
@@ -38,6 +39,7 @@ public:
 private:
     bool read(void* into, std::size_t count);
     int m_socket;
+    std::chrono::steady_clock::time_point m_deadline;
     bool m_ok = true;
 };
 

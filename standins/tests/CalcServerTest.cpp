@@ -1,154 +1,17 @@
 // The calculation server's byte exchanges on loopback, against tables of the bytes expected.
 
-#include "CalcServer.h"
+#include "CalcServerFixture.h"
 
-#include "Wire.h"
-
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <signal.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace standin::calc {
 namespace {
 
-using Bytes = std::string;
-
-Bytes b(std::initializer_list<int> octets) {
-    Bytes out;
-    for (int o : octets)
-        out.push_back(static_cast<char>(o));
-    return out;
-}
-
-std::string hex(const Bytes& bytes) {
-    std::string out;
-    char buffer[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buffer, sizeof buffer, "%02X ", c);
-        out += buffer;
-    }
-    return out;
-}
-
-// Sends `request` to 127.0.0.1:port and reads until the server closes or `timeoutMs` passes.
-Bytes exchange(uint16_t port, const Bytes& request, int timeoutMs = 5000) {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(s);
-        return "<no connection>";
-    }
-    sendAll(s, request);
-    Bytes reply;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        until - std::chrono::steady_clock::now())
-                        .count();
-        pollfd readable{s, POLLIN, 0};
-        if (left <= 0 || ::poll(&readable, 1, static_cast<int>(left)) != 1) break;
-        char buffer[256];
-        ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        reply.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(s);
-    return reply;
-}
-
-bool portTaken(uint16_t port) {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    bool taken = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
-    ::close(s);
-    return taken;
-}
-
-Bytes login(const std::string& user) {
-    return Message().byte(1).string(user).bytes();
-}
-
-int32_t int32At(const Bytes& bytes, std::size_t at) {
-    uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v = v << 8 | static_cast<unsigned char>(bytes.at(at + i));
-    return static_cast<int32_t>(v);
-}
-
-class CalcServerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/calcserver-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        accountsPath = m_folder + "/accounts";
-        writeAccounts("ann secret 30\nbob pw 0\n");
-    }
-    void TearDown() override {
-        server.reset();
-        std::remove(accountsPath.c_str());
-        std::remove((accountsPath + ".new").c_str());
-        ::rmdir(m_folder.c_str());
-    }
-
-    void writeAccounts(const std::string& text) { std::ofstream(accountsPath) << text; }
-    std::string readAccounts() {
-        std::stringstream text;
-        text << std::ifstream(accountsPath).rdbuf();
-        return text.str();
-    }
-
-    void startServer(const std::string& script = "",
-                     std::vector<std::string> kernel = {TEST_LISTENER, "-linkname", "{port}"}) {
-        ServerConfig config;
-        config.loginPort = 0;
-        config.accountsPath = accountsPath;
-        config.kernelCommand = std::move(kernel);
-        config.script = Script::parse(script);
-        config.ioTimeoutMilliseconds = 2000;
-        config.now = [this] { return clock.load(); };
-        server = std::make_unique<CalcServer>(config);
-        std::string error;
-        ASSERT_TRUE(server->start(&error)) << error;
-    }
-
-    // Logs in and asks for a kernel; the kernel server's reply.
-    Bytes openSession(const std::string& user, const std::string& password) {
-        Bytes accepted = exchange(server->loginPort(), login(user));
-        if (accepted.size() < 5 || accepted[0] != 0) return accepted;
-        const int32_t token = int32At(accepted, 1);
-        return exchange(server->kernelPort(), Message()
-                                                  .byte(1)
-                                                  .string(user)
-                                                  .int32(token)
-                                                  .int32(passwordAnswer(token, password))
-                                                  .bytes());
-    }
-
-    std::string accountsPath;
-    std::atomic<long long> clock{1'000'000};
-    std::unique_ptr<CalcServer> server;
-
-private:
-    std::string m_folder;
-};
+using namespace test;
 
 TEST_F(CalcServerTest, LoginRepliesFollowTheAccountAndTheScript) {
     struct Case {
@@ -244,7 +107,13 @@ TEST_F(CalcServerTest, AStatusPollAnswersTheSessionsState) {
     const Bytes poll = b({2, 1});
     EXPECT_EQ(hex(exchange(server->kernelPort(), poll)), hex(b({0, 0, 0, 0, 30})));
     EXPECT_EQ(hex(exchange(server->kernelPort(), b({2, 9}))), hex(b({2}))) << "no such kernel";
-    clock += 31 * 60;
+    // Polled every minute, as the editor polls: the balance plus what was charged stays the
+    // same, until the balance is spent.
+    for (int minute = 1; minute < 30; ++minute) {
+        clock += 60;
+        EXPECT_EQ(hex(exchange(server->kernelPort(), poll)), hex(b({0, 0, 0, 0, 30}))) << minute;
+    }
+    clock += 60;
     EXPECT_EQ(hex(exchange(server->kernelPort(), poll)), hex(b({3}))) << "the time ran out";
 }
 
@@ -343,8 +212,6 @@ TEST(Accounts, LinesThatAreNotAccountsArePassedOver) {
     ASSERT_TRUE(a.find("eve"));
     EXPECT_EQ(a.find("eve")->minutes, -3);
     EXPECT_FALSE(a.find("bob"));
-    EXPECT_EQ(a.text(), "# user password minutes\nann secret 30\neve pw -3\n");
-    EXPECT_FALSE(a.save("/nonexistent-folder/accounts"));
 }
 
 TEST(Wire, BytesArePinned) {

@@ -1,0 +1,304 @@
+// The calculation server under many clients, slow, silent or hostile ones among them, and its
+// sessions' minutes however the sessions end.
+
+#include "CalcServerFixture.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <future>
+
+namespace standin::calc {
+namespace {
+
+using namespace test;
+
+long long millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// Whether the server closed `socket`: what it reads (nothing, once the server is done) within
+// `seconds`.
+bool closedByServer(int socket, int seconds) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        pollfd readable{socket, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) != 1)
+            return false;
+        char buffer[64];
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
+    }
+}
+
+bool processGone(pid_t pid) {
+    return eventually([pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; });
+}
+
+// A client that keeps a connection busy: it says nothing, or sends a request an octet at a time
+// and never finishes it.
+class Staller {
+public:
+    Staller(uint16_t port, bool drips) : m_socket(connectTo(port)) {
+        if (drips)
+            m_drip = std::thread([this] {
+                // A login whose name is 200 octets long, an octet every 400 ms.
+                std::string request = Message().byte(1).string(std::string(200, 'z')).bytes();
+                for (char octet : request) {
+                    if (!sendAll(m_socket, std::string(1, octet))) return;
+                    std::unique_lock lock(m_mutex);
+                    if (m_done.wait_for(lock, std::chrono::milliseconds(400),
+                                        [&] { return m_stop; }))
+                        return;
+                }
+            });
+    }
+    ~Staller() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_done.notify_all();
+        if (m_drip.joinable()) m_drip.join();
+        ::close(m_socket);
+    }
+    int socket() const { return m_socket; }
+
+private:
+    int m_socket;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_stop = false;
+    std::thread m_drip;
+};
+
+// With connections that hold on for as long as the server lets them, every exchange of another
+// client is answered at once: a login, a kernel request, a status poll and a logout.
+TEST_F(CalcServerTest, SlowAndSilentClientsHoldUpNoOneElse) {
+    struct Case {
+        const char* name;
+        bool kernelServer;
+        int count;
+        bool drips;
+    };
+    const Case cases[] = {
+        {"3 silent connections to the login server", false, 3, false},
+        {"7 silent connections to the kernel server", true, 7, false},
+        {"a login sent an octet every 400 ms", false, 1, true},
+        {"40 silent connections, half to each server", false, 40, false},
+    };
+    // Served one at a time, each would take the whole deadline.
+    const int deadline = 8000;
+    const long long bound = 3000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer("", {TEST_LISTENER, "-linkname", "{port}"},
+                    [&](ServerConfig& config) { config.ioTimeoutMilliseconds = deadline; });
+        ASSERT_EQ(openSession("ann", "secret").size(), 8u);
+        std::vector<std::unique_ptr<Staller>> stallers;
+        for (int i = 0; i < c.count; ++i) {
+            const uint16_t port = c.kernelServer || (c.count > 10 && i % 2) ? server->kernelPort()
+                                                                            : server->loginPort();
+            stallers.push_back(std::make_unique<Staller>(port, c.drips));
+        }
+        const struct {
+            const char* exchange;
+            std::function<Bytes()> run;
+            Bytes expected; // empty: a granted kernel
+        } steps[] = {
+            {"login", [&] { return exchange(server->loginPort(), login("zoe")); }, b({1})},
+            {"kernel request", [&] { return openSession("ann", "secret"); }, ""},
+            {"status poll", [&] { return status(1); }, b({0, 0, 0, 0, 30})},
+            {"logout", [&] { return logout(2, "ann"); }, b({0, 0, 0, 0, 30})},
+        };
+        for (const auto& step : steps) {
+            const auto start = Clock::now();
+            const Bytes reply = step.run();
+            EXPECT_LT(millisecondsSince(start), bound) << step.exchange;
+            if (step.expected.empty())
+                EXPECT_EQ(reply.size(), 8u) << step.exchange << ": " << hex(reply);
+            else
+                EXPECT_EQ(hex(reply), hex(step.expected)) << step.exchange;
+        }
+        stallers.clear();
+        server.reset();
+    }
+}
+
+TEST_F(CalcServerTest, FiftyClientsAtOnceAreEachAnswered) {
+    startServer();
+    std::vector<std::future<Bytes>> replies;
+    for (int i = 0; i < 50; ++i)
+        replies.push_back(std::async(std::launch::async, [this, i] {
+            return exchange(server->loginPort(), login(i % 2 ? "zoe" : "bob"), 20000);
+        }));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(hex(replies[i].get()), hex(b({i % 2 ? 1 : 2}))) << "client " << i;
+}
+
+// A connection that has not sent its whole request by the deadline is closed, however it
+// spreads its octets; one that sends what no request is, is closed at once. Neither gets a
+// reply, and the server serves on.
+TEST_F(CalcServerTest, AConnectionIsClosedWhenItsRequestIsNotWholeByItsDeadline) {
+    struct Case {
+        const char* name;
+        Bytes sent;
+        bool drips;
+        bool atOnce; // closed before the deadline
+    };
+    const Case cases[] = {
+        {"silent", "", false, false},
+        {"half a login", b({1, 5, 'a'}), false, false},
+        {"a string shorter than its length says", b({1, 200, 'a', 'n', 'n'}), false, false},
+        {"an octet every 400 ms", "", true, false},
+        {"a request of no kind", b({9, 3, 'a', 'n', 'n'}), false, true},
+        {"a megabyte of garbage", Bytes(1 << 20, '\xF7'), false, true},
+    };
+    const int deadline = 1500;
+    startServer("", {TEST_LISTENER, "-linkname", "{port}"},
+                [&](ServerConfig& config) { config.ioTimeoutMilliseconds = deadline; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = Clock::now();
+        Staller client(server->loginPort(), c.drips);
+        ASSERT_GE(client.socket(), 0);
+        // The server may close before the garbage is all sent.
+        if (!c.sent.empty()) sendAll(client.socket(), c.sent);
+        EXPECT_TRUE(closedByServer(client.socket(), 20));
+        const long long took = millisecondsSince(start);
+        if (c.atOnce)
+            EXPECT_LT(took, deadline);
+        else
+            EXPECT_GE(took, deadline - 100);
+        EXPECT_EQ(hex(exchange(server->loginPort(), login("zoe"))), hex(b({1})));
+    }
+}
+
+// Past the bound on open connections, one more is closed at once; once the held ones reach
+// their deadline, logins go through again.
+TEST_F(CalcServerTest, ConnectionsPastTheBoundAreClosedAndTheServerRecovers) {
+    startServer("", {TEST_LISTENER, "-linkname", "{port}"}, [](ServerConfig& config) {
+        config.maxConnections = 8;
+        config.ioTimeoutMilliseconds = 1500;
+    });
+    std::vector<std::unique_ptr<Staller>> held;
+    for (int i = 0; i < 8; ++i)
+        held.push_back(std::make_unique<Staller>(server->loginPort(), false));
+    // Connected after the eight to the same port, so accepted after them.
+    const auto start = Clock::now();
+    Staller extra(server->loginPort(), false);
+    EXPECT_TRUE(closedByServer(extra.socket(), 20));
+    EXPECT_LT(millisecondsSince(start), 1500) << "closed before any held one's deadline";
+    for (const auto& h : held)
+        EXPECT_TRUE(closedByServer(h->socket(), 20));
+    EXPECT_TRUE(eventually([&] { return exchange(server->loginPort(), login("zoe")) == b({1}); }));
+}
+
+// However a session ends, it is charged the minutes of the calendar begun while it ran, its
+// kernel ends and its id is free for the next session.
+TEST_F(CalcServerTest, EverySessionIsChargedHoweverItEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(pid_t kernel)> end;
+        int idleSeconds = 300;
+    };
+    const Case cases[] = {
+        {"logout",
+         [&](pid_t) {
+             EXPECT_EQ(hex(logout(1, "ann")), hex(Message().byte(0).int32(27).bytes()));
+         }},
+        {"the kernel exits",
+         [&](pid_t kernel) {
+             ::kill(kernel, SIGKILL);
+             EXPECT_TRUE(eventually([&] { return status(1) == b({2}); }));
+             clock += 120; // no more is charged once the kernel has ended
+             EXPECT_EQ(hex(status(1)), hex(b({2})));
+             EXPECT_EQ(hex(logout(1, "ann")), hex(Message().byte(0).int32(27).bytes()));
+         }},
+        {"the server stops", [&](pid_t) { server.reset(); }},
+        {"nobody asks after it for the idle time",
+         [&](pid_t) { EXPECT_TRUE(eventually([&] { return server->kernelProcess(1) == 0; })); },
+         120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock = 1'000'000;
+        writeAccounts("ann secret 30\n");
+        startServer("", {TEST_LISTENER, "-linkname", "{port}"}, [&](ServerConfig& config) {
+            config.checkMilliseconds = 20;
+            config.idleSessionSeconds = c.idleSeconds;
+        });
+        ASSERT_EQ(openSession("ann", "secret").size(), 8u);
+        const pid_t kernel = server->kernelProcess(1);
+        ASSERT_GT(kernel, 0);
+        clock += 150; // three minutes of the calendar begin
+        c.end(kernel);
+        EXPECT_TRUE(eventually([&] { return fileMinutes("ann") == 27; })) << readAccounts();
+        EXPECT_TRUE(processGone(kernel));
+        if (server) {
+            EXPECT_EQ(server->kernelProcess(1), 0);
+            Bytes next = openSession("ann", "secret");
+            ASSERT_EQ(next.size(), 8u) << hex(next);
+            EXPECT_EQ(next[1], 1) << "the id is free again";
+            EXPECT_EQ(int32At(next, 4), 27);
+        }
+        server.reset();
+    }
+}
+
+// One account's sessions draw on its one balance: with a minute left, two sessions end together
+// at the next minute, the balance one minute below zero, and nothing more is granted.
+TEST_F(CalcServerTest, AnAccountsSessionsShareOneBalanceAndEndTogether) {
+    writeAccounts("one pw 1\nann secret 30\n");
+    startServer("", {TEST_LISTENER, "-linkname", "{port}"},
+                [](ServerConfig& config) { config.checkMilliseconds = 20; });
+    ASSERT_EQ(openSession("one", "pw").size(), 8u);
+    ASSERT_EQ(openSession("one", "pw").size(), 8u);
+    ASSERT_EQ(openSession("ann", "secret").size(), 8u);
+    const pid_t kernels[] = {server->kernelProcess(1), server->kernelProcess(2),
+                             server->kernelProcess(3)};
+    EXPECT_EQ(hex(status(1)), hex(b({0, 0, 0, 0, 1})));
+    clock += 20; // the next minute begins
+    for (int id : {1, 2})
+        EXPECT_TRUE(eventually([&] { return server->kernelProcess(id) == 0; })) << id;
+    EXPECT_TRUE(processGone(kernels[0]));
+    EXPECT_TRUE(processGone(kernels[1]));
+    EXPECT_GT(server->kernelProcess(3), 0) << "another account's session runs on";
+    EXPECT_EQ(hex(status(1)), hex(b({3})));
+    EXPECT_EQ(hex(status(2)), hex(b({3})));
+    // The balance with what this session was charged: the editor's count gives 29 left.
+    EXPECT_EQ(hex(status(3)), hex(b({0, 0, 0, 0, 30})));
+    EXPECT_TRUE(eventually([&] { return fileMinutes("one") == -1; })) << readAccounts();
+    EXPECT_EQ(hex(exchange(server->loginPort(), login("one"))), hex(b({2})));
+    EXPECT_EQ(hex(logout(1, "one")), hex(Message().byte(0).int32(-1).bytes()));
+    EXPECT_EQ(hex(logout(2, "one")), hex(Message().byte(0).int32(-1).bytes()));
+    EXPECT_EQ(fileMinutes("one"), -1);
+    EXPECT_EQ(fileMinutes("ann"), 29);
+}
+
+// One session on its own never takes the balance below zero: its kernel ends as the last minute
+// begins.
+TEST_F(CalcServerTest, ASessionEndsAsItsAccountsLastMinuteBegins) {
+    writeAccounts("two pw 2\n");
+    startServer("", {TEST_LISTENER, "-linkname", "{port}"},
+                [](ServerConfig& config) { config.checkMilliseconds = 20; });
+    ASSERT_EQ(openSession("two", "pw").size(), 8u);
+    const pid_t kernel = server->kernelProcess(1);
+    clock += 20;
+    EXPECT_TRUE(eventually([&] { return fileMinutes("two") == 1; }));
+    EXPECT_EQ(hex(status(1)), hex(b({0, 0, 0, 0, 2}))) << "the editor's count: one left";
+    EXPECT_EQ(server->kernelProcess(1), kernel);
+    clock += 60;
+    EXPECT_TRUE(eventually([&] { return server->kernelProcess(1) == 0; }));
+    EXPECT_TRUE(processGone(kernel));
+    EXPECT_TRUE(eventually([&] { return fileMinutes("two") == 0; })) << readAccounts();
+    EXPECT_EQ(hex(status(1)), hex(b({3})));
+    EXPECT_EQ(hex(logout(1, "two")), hex(Message().byte(0).int32(0).bytes()));
+}
+
+} // namespace
+} // namespace standin::calc
