@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 
 WindowHost::WindowHost(ChildFrame& frame, std::function<void(const QString&)> message)
     : m_frame(frame), m_message(std::move(message)) {}
@@ -27,6 +28,14 @@ void WindowHost::SetPathName(const std::string& path) {
 
 void WindowHost::ShowMessage(const std::string& text) {
     if (m_message) m_message(QString::fromStdString(text));
+}
+
+bool WindowHost::AskYesNo(const std::string& question) {
+    const QString text = QString::fromStdString(question);
+    if (askYesNo) return askYesNo(text);
+    return QMessageBox::question(&m_frame, QStringLiteral("Tessary"), text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString SaveLoadErrorText(const std::string& path, const platform::Exception& error,

@@ -28,6 +28,9 @@ public:
     void SetModified(bool modified) override { m_modified = modified; }
 
     void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& question) override;
+    // Tests answer questions themselves.
+    std::function<bool(const QString& question)> askYesNo;
     void ReportSaveLoadError(const std::string& path, const platform::Exception& error, bool saving,
                              Prompt prompt) override;
     std::optional<std::string> AskSaveFileName(const std::string& extension,

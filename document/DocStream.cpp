@@ -300,6 +300,7 @@ auto DocStream::ReadFramed(Create&& create) {
     auto object = create(head);
     if (!object) {
         m_stream.SetPosition(end);
+        ++m_skipped;
         return object;
     }
     if (m_readDepth >= kMaxDepth) FailInRecord(-1, head, true); // nested past any real document
@@ -313,7 +314,10 @@ auto DocStream::ReadFramed(Create&& create) {
     const int32_t at = GetPosition();
     if (at > end) Fail(end); // the body ran past its record
     // A body shorter than its record was written by a later version: skip what it added.
-    if (at < end) m_stream.SetPosition(end);
+    if (at < end) {
+        m_stream.SetPosition(end);
+        ++m_skipped;
+    }
     return object;
 }
 

@@ -104,6 +104,10 @@ public:
     // Fails the load unless everything up to the end of the record being read (or of the
     // stream, outside any record) has been read: records must cover what holds them.
     void RequireEnd();
+    // How many records, or remainders of records, the reader skipped: a tag or type code no kind
+    // answers, and bytes a body left unread. A later version's file needs them skipped, but
+    // whatever was skipped is not in what was read, and a save would not write it again.
+    int32_t GetSkippedCount() const { return m_skipped; }
 
 private:
     // A record: `head` (a tag or a type code), a patched length, the object's body.
@@ -145,4 +149,5 @@ private:
     std::array<int32_t, kMaxDepth> m_recordEnds{};
     std::array<uint32_t, kMaxDepth> m_recordHeads{};
     int32_t m_readDepth = 0;
+    int32_t m_skipped = 0;
 };

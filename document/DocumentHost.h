@@ -37,6 +37,8 @@ public:
 
     // A message box with an OK button and no icon.
     virtual void ShowMessage(const std::string& text) = 0;
+    // A question with Yes and No buttons, No the default: true only when the user answers Yes.
+    virtual bool AskYesNo(const std::string& question) = 0;
     // The framework's report of a failed save (`saving`) or load of `path`.
     virtual void ReportSaveLoadError(const std::string& path, const platform::Exception& error,
                                      bool saving, Prompt prompt) = 0;

@@ -11,6 +11,7 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -19,6 +20,14 @@
 namespace {
 
 enum HeaderKind : int16_t { kPool = 1, kSettings = 2, kDefaults = 3 };
+
+// Whether two paths name one file: the same path, or (both existing) the same file reached
+// another way, through a link or another spelling.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
 
 } // namespace
 
@@ -82,6 +91,8 @@ void CTessaryDoc::BlankTitleMark() {
 }
 
 void CTessaryDoc::DeleteContents() {
+    m_partsLeftOut = false;
+    m_partsLeftOutOf.clear();
     m_body->Clear();
     DetachMaterial();
     m_held.clear();
@@ -252,7 +263,12 @@ void CTessaryDoc::ReadContents(DocStream& stream) {
     m_body->Read(stream);
     stream.RequireEnd();
     ReconcileIdentities();
-    if (later) m_host.ShowMessage(kLaterVersionMessage);
+    m_partsLeftOut = stream.GetSkippedCount() > 0;
+    // One warning: a later version's file is expected to hold records this one skips.
+    if (later)
+        m_host.ShowMessage(kLaterVersionMessage);
+    else if (m_partsLeftOut)
+        m_host.ShowMessage(kPartsLeftOutMessage);
 }
 
 int32_t CTessaryDoc::WriteFile(platform::File& file) {
@@ -282,7 +298,17 @@ int32_t CTessaryDoc::WriteFile(platform::File& file) {
     return out.GetPosition();
 }
 
+std::string CTessaryDoc::SaveOverQuestion(const std::string& path) {
+    return "Parts of \"" + platform::FileNameOf(path) +
+           "\" could not be read when it was opened. Saving over it keeps only what could be "
+           "read, and those parts are lost for good. Save anyway?";
+}
+
 bool CTessaryDoc::OnSaveDocument(const std::string& path) {
+    if (m_partsLeftOut && SameFile(path, m_partsLeftOutOf) &&
+        !m_host.AskYesNo(SaveOverQuestion(path)))
+        return false;
+
     std::unique_ptr<platform::AtomicFile> file;
     if (!RunReported(path, true, DocumentHost::Prompt::InvalidFileName,
                      [&] { file = std::make_unique<platform::AtomicFile>(path); }))
@@ -297,6 +323,9 @@ bool CTessaryDoc::OnSaveDocument(const std::string& path) {
         return false;
     }
 
+    // The file now holds the document as it is: saving again loses nothing more.
+    m_partsLeftOut = false;
+    m_partsLeftOutOf.clear();
     // The title follows the file it was saved as, without a mark.
     m_host.SetTitle(platform::FileNameOf(path));
     SetModifiedFlag(false);
@@ -337,6 +366,7 @@ bool CTessaryDoc::OnOpenDocument(const std::string& path) {
         DeleteContents();
         return false;
     }
+    if (m_partsLeftOut) m_partsLeftOutOf = path;
     SetModifiedFlag(false);
     m_host.SetFramePlacement(m_settings->placement);
     m_host.ShowBody();

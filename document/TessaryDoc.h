@@ -44,6 +44,12 @@ public:
     static constexpr const char* kLaterVersionMessage =
         "This document was created by a later version of Tessary. This version may not be able "
         "to read all of the document's contents.";
+    // Said once on opening a file of this version whose reader had to skip records or parts of
+    // them (a tag no kind knows, a list count that does not cover its record): the file is
+    // damaged, and what was skipped is not in the document.
+    static constexpr const char* kPartsLeftOutMessage =
+        "Parts of this document could not be read: the file may be damaged. They are left out "
+        "of the document, and they will be lost if it is saved over this file.";
     static constexpr const char* kBadExpressionMessage =
         "This document contains a badly formed Oskaria expression. Please correct this "
         "expression and try again.";
@@ -75,7 +81,12 @@ public:
     // Failures are reported through the host and answered false; a failed open leaves the
     // document empty, a failed save leaves the file and the document as they were.
     bool OnOpenDocument(const std::string& path);
+    // A document whose file could not be read whole is saved over that file only when the user
+    // confirms it (`SaveOverQuestion`); saved anywhere else, it asks nothing.
     bool OnSaveDocument(const std::string& path);
+    static std::string SaveOverQuestion(const std::string& path);
+    // True from an open that left parts of the file out until the document is saved.
+    bool HasPartsLeftOut() const { return m_partsLeftOut; }
 
     // For the view: a document without paragraphs gets one Plain Equation paragraph, which
     // does not count as a change.
@@ -106,7 +117,8 @@ public:
     void WriteContents(DocStream& stream, bool commitEach);
     // Reads a whole file into the emptied document and makes the identities unique. The
     // records must cover the file exactly: anything else is not a document of ours, or a
-    // damaged one.
+    // damaged one. Warns once when a later version wrote the file, or else when records had to
+    // be skipped.
     void ReadContents(DocStream& stream);
 
     // Export commands (the ids in ExportWriters.h). Enabled while the installed factory makes
@@ -161,4 +173,8 @@ private:
     int64_t m_blockLimit;
     // The size of the file last saved or opened, which the next save's block starts at.
     int32_t m_lastFileSize = 0;
+    // Set when the file read last had records skipped, until the document is saved; the file
+    // is the one a save must not replace unasked.
+    bool m_partsLeftOut = false;
+    std::string m_partsLeftOutOf;
 };

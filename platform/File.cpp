@@ -24,9 +24,24 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
+namespace {
+
+// What a path that is no regular file names, for a person: a file to open is only ever a
+// regular one.
+const char* KindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "a special file";
+}
+
+} // namespace
+
 void File::Open(const std::string& path, Mode mode) {
     Abort();
-    const int flags = mode == Mode::Read     ? O_RDONLY
+    // Reading does not wait to open: a named pipe would block here until something wrote to
+    // it. Only a regular file is read, so anything else is refused before a byte is taken.
+    const int flags = mode == Mode::Read     ? O_RDONLY | O_NONBLOCK
                       : mode == Mode::Create ? O_RDWR | O_CREAT | O_TRUNC
                                              : O_RDWR | O_CREAT | O_EXCL;
     int fd;
@@ -39,9 +54,23 @@ void File::Open(const std::string& path, Mode mode) {
 
     // A folder opens for reading on Linux and fails only at the first read; refuse it here.
     struct stat info;
-    if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(m_fd, &info) != 0) {
+        const int error = errno;
+        Abort();
+        throw FileException::FromErrno(error, "open", path);
+    }
+    if (S_ISDIR(info.st_mode)) {
         Abort();
         throw FileException::FromErrno(EISDIR, "open", path);
+    }
+    if (mode == Mode::Read) {
+        if (!S_ISREG(info.st_mode)) {
+            Abort();
+            throw FileException(FileException::Cause::BadPath, -1,
+                                "cannot open '" + path + "': it is " + KindOf(info.st_mode) +
+                                    ", not a regular file");
+        }
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
     }
 }
 

@@ -1,10 +1,13 @@
 #include "document/DocumentHost.h"
 #include "document/TessaryDoc.h"
 #include "document/tests/DocFiles.h"
+#include "document/tests/StoredKinds.h"
+#include "platform/File.h"
 #include "platform/tests/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -302,6 +305,142 @@ TEST_F(DocOpenTest, SavedDocumentsRoundTrip) {
     EXPECT_EQ(again.host.placement, Rect(-5, 7, 900, 1000));
     ASSERT_TRUE(again.doc.OnSaveDocument(m_dir.File("b.tsy")));
     EXPECT_EQ(docfiles::ReadFile(m_dir.File("b.tsy")), docfiles::ReadFile(m_dir.File("a.tsy")));
+}
+
+// A component record: its tag, its length (which counts the length field) and its body.
+Bytes Record(TypeTag tag, const Bytes& body) {
+    return Builder()
+        .Long(static_cast<int32_t>(tag.Value()))
+        .Long(static_cast<int32_t>(4 + body.size()))
+        .Append(body)
+        .bytes;
+}
+
+// A stored box (the stand-in kinds) whose lists each announce a count and hold the records.
+Bytes Box(TypeTag tag, const std::vector<std::pair<int32_t, Bytes>>& lists = {}) {
+    Builder body;
+    body.Byte(0).Short(0).Long(0).Fill(8, 0).Byte(0).Short(static_cast<int16_t>(lists.size()));
+    for (const auto& [count, records] : lists)
+        body.Long(count).Append(records);
+    return Record(tag, body.bytes);
+}
+
+// A file of one paragraph whose list announces `count` records and holds `records`.
+Bytes OneParagraph(int32_t version, int32_t count, const Bytes& records) {
+    return Builder()
+        .Long(version)
+        .Short(0)
+        .Long(1)
+        .Short(5)
+        .Long(1)
+        .Long(count)
+        .Append(records)
+        .bytes;
+}
+
+constexpr TypeTag kUnknown{"Zq9?"};
+const Bytes kOpaque = Builder().Long(0x0BADF00D).bytes;
+
+struct LeftOutCase {
+    const char* name;
+    Bytes file;
+    bool leftOut;
+    const char* message; // the one message on opening, or none
+};
+
+// What a reader cannot take from a file is skipped, so a later version's file still opens; the
+// person is told once, unless the file says it is a later version's (which is told instead).
+const LeftOutCase kLeftOutCases[] = {
+    {"WholeBoxesLoadQuietly",
+     OneParagraph(1400, 1, Box(tags::Fraction, {{1, Box(tags::Radical)}, {0, {}}})), false,
+     nullptr},
+    {"UnknownTagInTheParagraph", OneParagraph(1400, 1, Record(kUnknown, kOpaque)), true,
+     CTessaryDoc::kPartsLeftOutMessage},
+    {"UnknownTagInsideABox",
+     OneParagraph(1400, 1, Box(tags::Fraction, {{1, Record(kUnknown, kOpaque)}, {0, {}}})), true,
+     CTessaryDoc::kPartsLeftOutMessage},
+    // The box's last list says it is empty but holds a box: what follows it in the record is
+    // left over.
+    {"ListCountLoweredInsideABox",
+     OneParagraph(1400, 1, Box(tags::Fraction, {{0, {}}, {0, Box(tags::Radical)}})), true,
+     CTessaryDoc::kPartsLeftOutMessage},
+    {"ABoxBodyLongerThanItsKindReads",
+     OneParagraph(1400, 1, Record(tags::Radical, Builder().Append(Bytes(18, 0)).Long(7).bytes)),
+     true, CTessaryDoc::kPartsLeftOutMessage},
+    {"LaterVersionSaysSoInstead", OneParagraph(1401, 1, Record(kUnknown, kOpaque)), true,
+     CTessaryDoc::kLaterVersionMessage},
+};
+
+class DocLeftOutTest : public ::testing::TestWithParam<LeftOutCase> {
+protected:
+    storedkinds::Registration m_kinds;
+    platform::testing::TempDir m_dir;
+    docfiles::Doc m_doc;
+};
+
+TEST_P(DocLeftOutTest, TellsOnceOnOpening) {
+    const LeftOutCase& c = GetParam();
+    const std::string path = m_dir.File("case.tsy");
+    docfiles::WriteFile(path, c.file);
+    ASSERT_TRUE(m_doc.doc.OnOpenDocument(path));
+    EXPECT_EQ(m_doc.doc.HasPartsLeftOut(), c.leftOut);
+    EXPECT_EQ(m_doc.host.messages,
+              c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    // Saving it elsewhere asks nothing: the file it came from stays as it was.
+    ASSERT_TRUE(m_doc.doc.OnSaveDocument(m_dir.File("elsewhere.tsy")));
+    EXPECT_TRUE(m_doc.host.questions.empty());
+    EXPECT_EQ(docfiles::ReadFile(path), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DocLeftOutTest, ::testing::ValuesIn(kLeftOutCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file that was not read whole is replaced only when the person says so: a No keeps every
+// byte of it and the document as it was; once saved anywhere, nothing more can be lost.
+TEST(DocLeftOutSaveTest, SavingOverTheFileAsksFirst) {
+    storedkinds::Registration kinds;
+    platform::testing::TempDir dir;
+    const Bytes damaged = kLeftOutCases[3].file; // a list count lowered inside a box
+    const std::string path = dir.File("damaged.tsy");
+    const std::string link = dir.File("link.tsy");
+    docfiles::WriteFile(path, damaged);
+    std::filesystem::create_symlink(path, link);
+
+    for (const std::string& target : {path, link}) {
+        SCOPED_TRACE(target);
+        docfiles::Doc doc;
+        doc.host.title = "damaged.tsy";
+        ASSERT_TRUE(doc.doc.OnOpenDocument(path));
+        doc.doc.SetModifiedFlag(true);
+        doc.host.yesAnswer = false;
+        EXPECT_FALSE(doc.doc.OnSaveDocument(target));
+        ASSERT_EQ(doc.host.questions.size(), 1u);
+        EXPECT_EQ(doc.host.questions[0], CTessaryDoc::SaveOverQuestion(target));
+        EXPECT_NE(doc.host.questions[0].find("\"" + platform::FileNameOf(target) + "\""),
+                  std::string::npos)
+            << doc.host.questions[0];
+        EXPECT_TRUE(doc.host.reports.empty());
+        EXPECT_EQ(docfiles::ReadFile(path), damaged);
+        EXPECT_TRUE(doc.doc.IsModified());
+        EXPECT_TRUE(doc.doc.HasPartsLeftOut());
+    }
+
+    // Yes: the file now holds what could be read, and a later save asks nothing more.
+    docfiles::Doc doc;
+    ASSERT_TRUE(doc.doc.OnOpenDocument(path));
+    doc.host.yesAnswer = true;
+    ASSERT_TRUE(doc.doc.OnSaveDocument(path));
+    EXPECT_EQ(doc.host.questions.size(), 1u);
+    EXPECT_NE(docfiles::ReadFile(path), damaged);
+    EXPECT_FALSE(doc.doc.HasPartsLeftOut());
+    ASSERT_TRUE(doc.doc.OnSaveDocument(path));
+    EXPECT_EQ(doc.host.questions.size(), 1u);
+
+    // What was saved opens whole.
+    docfiles::Doc again;
+    ASSERT_TRUE(again.doc.OnOpenDocument(path));
+    EXPECT_FALSE(again.doc.HasPartsLeftOut());
+    EXPECT_TRUE(again.host.messages.empty());
 }
 
 } // namespace

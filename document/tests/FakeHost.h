@@ -2,7 +2,7 @@
 
 // A document host that records what the document asks of the framework: messages, reports,
 // the title, the wait cursor and window drawing (which must end balanced), the placement and
-// the positions selected. The save dialog answers `saveAnswer`.
+// the positions selected. The save dialog answers `saveAnswer`, a question `yesAnswer`.
 
 #include "document/DocPos.h"
 #include "document/DocumentHost.h"
@@ -34,6 +34,10 @@ public:
     void SetModified(bool flag) override { modified = flag; }
 
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    bool AskYesNo(const std::string& question) override {
+        questions.push_back(question);
+        return yesAnswer;
+    }
     void ReportSaveLoadError(const std::string& file, const platform::Exception& error, bool saving,
                              Prompt prompt) override {
         reports.push_back({file, error.what(), saving, prompt});
@@ -63,6 +67,8 @@ public:
     bool modified = false;
     int frameUpdates = 0;
     std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    bool yesAnswer = false;
     std::vector<Report> reports;
     std::vector<Dialog> dialogs;
     std::optional<std::string> saveAnswer;

@@ -3,12 +3,14 @@
 #include "BmpImage.h"
 #include "filtra/filtra.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -17,18 +19,26 @@ namespace {
 // Larger files than this cannot hold an image Filtra accepts.
 constexpr long long kMaxFileSize = 1ll << 30;
 
+// Opening without waiting: a named pipe opened for reading would block until a writer came, and
+// only a regular file can hold an image, so anything else is refused before a byte is read.
 std::vector<uint8_t> readFile(const char* name, bool& ok) {
     ok = false;
     std::vector<uint8_t> bytes;
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file) return bytes;
+    const int file = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return bytes;
     struct stat status {};
-    if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) &&
-        status.st_size <= kMaxFileSize) {
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMaxFileSize) {
         bytes.resize(std::size_t(status.st_size));
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = read(file, bytes.data() + done, bytes.size() - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += std::size_t(got);
+        }
+        ok = done == bytes.size();
     }
-    std::fclose(file);
+    close(file);
     return bytes;
 }
 

@@ -45,8 +45,8 @@ private:
 };
 
 void loadBitmap(Reader& in) {
-    // A header and a full colour table, aligned as a caller's would be.
-    std::vector<uint32_t> info((sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)) / 4, 0);
+    // The largest header and a full colour table after it, aligned as a caller's would be.
+    std::vector<uint32_t> info((124 + 256 * sizeof(RGBQUAD)) / 4, 0);
     in.Take(info.data(), sizeof(BITMAPINFOHEADER) + in.Byte() * sizeof(RGBQUAD));
     const auto* bitmap = reinterpret_cast<const BITMAPINFO*>(info.data());
     const size_t needed = rastrum::DibBitsSize(bitmap->bmiHeader);

@@ -226,9 +226,17 @@ void Surface::AddToHistogram(bool dither) {
     }
 }
 
+// The header versions that carry at least the 40-byte header's fields. The colour table starts
+// right after the header, wherever its own size puts it, so a size no version has is refused
+// rather than trusted to say where the caller's table lies.
+bool knownHeaderSize(uint32_t size) {
+    return size == sizeof(BITMAPINFOHEADER) || size == 52 || size == 56 || size == 108 ||
+           size == 124;
+}
+
 std::size_t DibBitsSize(const BITMAPINFOHEADER& header) {
-    if (header.biSize < sizeof(BITMAPINFOHEADER) || header.biCompression != BI_RGB ||
-        header.biWidth < 1 || header.biHeight == 0 || header.biHeight == INT32_MIN)
+    if (!knownHeaderSize(header.biSize) || header.biCompression != BI_RGB || header.biWidth < 1 ||
+        header.biHeight == 0 || header.biHeight == INT32_MIN)
         return 0;
     if (header.biBitCount != 8 && header.biBitCount != 24) return 0;
     return std::size_t(rowStride(header.biWidth, header.biBitCount)) *
@@ -248,6 +256,7 @@ int Surface::LoadDib(const BITMAPINFO& info, const void* bits) {
     const int64_t height = std::min<int64_t>(rows, m_height);
     // An 8-bit index past the colour table reads black, never beyond the table.
     const uint32_t colours = header.biClrUsed ? std::min<uint32_t>(header.biClrUsed, 256) : 256;
+    const auto* table = reinterpret_cast<const uint8_t*>(&info) + header.biSize;
     const auto* source = static_cast<const uint8_t*>(bits);
     for (int64_t k = 0; k < height; ++k) { // k counts rows from the bottom
         const uint8_t* from = source + (topDown ? rows - 1 - k : k) * stride;
@@ -258,10 +267,10 @@ int Surface::LoadDib(const BITMAPINFO& info, const void* bits) {
                 to[1] = from[x * 3 + 1];
                 to[2] = from[x * 3 + 2];
             } else if (from[x] < colours) {
-                const RGBQUAD& entry = info.bmiColors[from[x]];
-                to[0] = entry.rgbBlue;
-                to[1] = entry.rgbGreen;
-                to[2] = entry.rgbRed;
+                const uint8_t* entry = table + std::size_t(from[x]) * sizeof(RGBQUAD);
+                to[0] = entry[0]; // blue, green, red, reserved
+                to[1] = entry[1];
+                to[2] = entry[2];
             } else {
                 to[0] = to[1] = to[2] = 0;
             }

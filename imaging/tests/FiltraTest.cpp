@@ -7,10 +7,12 @@
 #include "LoadedLibrary.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -305,6 +307,19 @@ TEST_F(FiltraTest, TakesTheRowsFromTheFileNotTheHeadersImageSize) {
 TEST_F(FiltraTest, RefusesWhatCannotBeRead) {
     EXPECT_EQ(filtra.init("/nonexistent/filtra.bmp"), nullptr);
     EXPECT_EQ(filtra.init(std::filesystem::temp_directory_path().c_str()), nullptr);
+}
+
+// A named pipe with no writer would block a reader for ever; it must be answered at once. The
+// pipe is opened by nobody else, so a loader that waited for a writer would hang this test.
+TEST_F(FiltraTest, RefusesANamedPipeAtOnceAndUnread) {
+    const std::string pipe = (std::filesystem::path(::testing::TempDir()) /
+                              ("filtra-" + std::to_string(getpid()) + ".bmp"))
+                                 .string();
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(filtra.init(pipe.c_str()), nullptr);
+    EXPECT_EQ(filtra.init("/dev/null"), nullptr);
+    std::filesystem::remove(pipe);
 }
 
 } // namespace

@@ -563,6 +563,33 @@ TEST_F(RastrumTest, LoadDibReadsEightBitsThroughTheTableAndPastItAsBlack) {
     EXPECT_EQ(rsm.getPixel(dc, 2, 0), kBlack);
 }
 
+// Every header version keeps its colour table right after itself: the table is found at the
+// header's own size, not at the 40 bytes of the shortest.
+TEST_F(RastrumTest, LoadDibFindsTheColourTableAfterEveryHeaderVersion) {
+    std::vector<COLORREF> table;
+    for (int i = 0; i < 20; ++i)
+        table.push_back(RGB(10 * i + 5, 250 - 10 * i, 7 * i));
+    const auto index = [](int x, int y) { return uint32_t(y * 5 + x); };
+    for (uint32_t headerSize : {40u, 52u, 56u, 108u, 124u}) {
+        SCOPED_TRACE(headerSize);
+        surface(5, 4);
+        Dib dib(makeBmp({5, 4, 8, false, headerSize, BI_RGB, 20, table}, index));
+        ASSERT_EQ(rsm.loadDib(dib.Info(), dib.bits.data()), 8);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(rsm.getPixel(dc, x, y), table[index(x, y)]) << x << "," << y;
+    }
+    // A size no header version has says nothing of where the table lies: refused, untouched.
+    for (uint32_t headerSize : {41u, 64u, 100u, 4096u}) {
+        SCOPED_TRACE(headerSize);
+        surface(5, 4);
+        Dib dib(makeBmp({5, 4, 8, false, 40, BI_RGB, 20, table}, index));
+        dib.Info()->bmiHeader.biSize = headerSize;
+        EXPECT_EQ(rsm.loadDib(dib.Info(), dib.bits.data()), 0);
+        EXPECT_EQ(picture(5, 4), (Picture{".....", ".....", ".....", "....."}));
+    }
+}
+
 TEST_F(RastrumTest, LoadDibLeavesTheSurfaceAloneForBitmapsItDoesNotCopy) {
     const std::vector<COLORREF> table(16, RGB(200, 0, 0));
     const struct {

@@ -4,7 +4,12 @@
 #include "platform/tests/FileTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -76,6 +81,49 @@ TEST_F(FileTest, FailuresCarryTheirCause) {
     File file(m_dir.File("d.bin"), File::Mode::Create);
     EXPECT_EQ(CauseOf([&] { file.Seek(-1); }), Cause::BadSeek);
     EXPECT_EQ(CauseOf([&] { file.SetLength(-1); }), Cause::BadSeek);
+}
+
+// Only a regular file is read. A named pipe nobody writes to would block an ordinary open for
+// ever (this test would hang); it, a device and a socket are refused at once, before a byte is
+// read, with a message that says what the path is.
+TEST_F(FileTest, ReadingRefusesWhatIsNoRegularFile) {
+    const std::string pipe = m_dir.File("pipe.tsy");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string socketPath = m_dir.File("socket.tsy");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {pipe, "a named pipe"},
+        {"/dev/zero", "a device"},
+        {socketPath, nullptr}, // opening a socket fails in the system already
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            File file(c.path, File::Mode::Read);
+            ADD_FAILURE() << "opened";
+        } catch (const FileException& e) {
+            if (c.said == nullptr) continue;
+            EXPECT_EQ(e.GetCause(), Cause::BadPath);
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot open '" + c.path + "': it is " + c.said + ", not a regular file");
+        }
+    }
+    ::close(listener);
+    // A regular file still opens for reading, and reads.
+    File(m_dir.File("plain.tsy"), File::Mode::Create).Write("x", 1);
+    File plain(m_dir.File("plain.tsy"), File::Mode::Read);
+    char byte = 0;
+    EXPECT_EQ(plain.Read(&byte, 1), 1);
+    EXPECT_EQ(byte, 'x');
 }
 
 TEST_F(FileTest, MessageNamesTheFile) {

@@ -25,8 +25,9 @@ typedef struct FltImage* FLT_IMAGE;
 
 /* Loads an uncompressed BMP (1, 4, 8, 16, 24 or 32 bits per pixel; 16 and 32 bits also with
  * bit-field masks; bottom-up or top-down; any of the usual header versions). Null when the file
- * cannot be read, is compressed, damaged or truncated, or too large (a side beyond 65535 or more
- * than 2^26 pixels), or memory runs out. */
+ * cannot be read or is no regular file (a pipe, device or folder is refused at once, unread), is
+ * compressed, damaged or truncated, or too large (a side beyond 65535 or more than 2^26
+ * pixels), or memory runs out. */
 FLT_API FLT_IMAGE FLT_Init(const char* fileName) FLT_NOEXCEPT;
 FLT_API void FLT_Dispose(FLT_IMAGE image) FLT_NOEXCEPT;
 /* Writes 0, 0, W, H (all 0 for a null image). */

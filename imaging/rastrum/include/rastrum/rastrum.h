@@ -74,7 +74,8 @@ RSM_API HPALETTE RSM_Blt(HDC dc, int flags) RSM_NOEXCEPT;
 RSM_API HPALETTE RSM_ScaleBlt(HDC dc, int flags, const RECT* rect) RSM_NOEXCEPT;
 /* Copies an uncompressed 8-bit (through its colour table; an index past the table is black)
  * or 24-bit bitmap into the surface, bottom rows aligned, clipped to the smaller width and
- * height; every copied pixel goes into the histogram. bits holds the rows as the header says
+ * height; every copied pixel goes into the histogram. The colour table follows the header at
+ * the header's own size (biSize: 40, 52, 56, 108 or 124). bits holds the rows as the header says
  * (negative height: top-down). Answers the bit depth: 1- and 4-bit bitmaps are answered but
  * not copied. 0 refuses it: no surface, a compressed bitmap or a header that makes no sense. */
 RSM_API int RSM_LoadDIB(const BITMAPINFO* info, const void* bits) RSM_NOEXCEPT;
