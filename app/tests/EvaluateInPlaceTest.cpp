@@ -2,6 +2,7 @@
 // kernel's offers arrive in the view's popup, the chosen one runs and its answer comes back as
 // boxes in a new paragraph, one undoable step. Escape, a dead kernel and the code command too.
 
+#include "ServerFixture.h"
 #include "app/TessaryView.h"
 #include "app/tests/KernelAppFixture.h"
 #include "document/CompList.h"
@@ -9,6 +10,7 @@
 #include "document/ParaComp.h"
 #include "document/ParaStyle.h"
 #include "document/TessaryDoc.h"
+#include "kernel/ServerWire.h"
 #include "mathbox/MathBoxes.h"
 #include "plot/PlotComp.h"
 
@@ -526,6 +528,71 @@ TEST_F(EvaluateInPlaceTest, EveryRouteToADeadKernelSaysSoOnceAndChangesNothing) 
             EXPECT_EQ(Page().GetCount(), 2) << "split over the selection";
             EXPECT_TRUE(messages.empty());
         }
+    }
+}
+
+// A kernel of the calculation server that the server ends while the person works (another
+// client's logout for the session, or the account's time spent): the next calculation says once
+// that the link closed, changes nothing, and the session is logged out of the server.
+TEST_F(EvaluateInPlaceTest, AServerKernelTheServerEndedIsReportedByTheNextCalculation) {
+    const QString closed =
+        QStringLiteral("Corvinet returned an error message:the other side closed the link, "
+                       "you may still get undelivered data");
+    struct Case {
+        const char* name;
+        std::function<void(kerneltest::CalcServerFixture&)> end;
+    };
+    const Case cases[] = {
+        {"a logout by another client",
+         [](kerneltest::CalcServerFixture& server) {
+             kernel::ServerSocket socket(nullptr, 10000);
+             ASSERT_TRUE(socket.Connect("127.0.0.1", server.server->kernelPort()));
+             ASSERT_TRUE(socket.Send(kernel::WireMessage().Byte(3).Byte(1).String("ann")));
+             uint8_t reply = 9;
+             ASSERT_TRUE(socket.ReadByte(reply));
+             EXPECT_EQ(reply, 0);
+         }},
+        {"the account's time spent",
+         [](kerneltest::CalcServerFixture& server) { server.seconds += 30 * 60; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kerneltest::CalcServerFixture server(standin::calc::kernelCommand(KernelBesideTheEditor()),
+                                             "");
+        ASSERT_TRUE(server.started);
+        ChooseServer(server.server->loginPort(), "secret");
+        ASSERT_TRUE(StartFromMenu()) << (messages.empty() ? "" : messages[0].toStdString());
+        if (child == nullptr) OpenDocument();
+        ASSERT_TRUE(Run(cmd::kParaPlainEquation));
+        QTest::keyClicks(view, "3+4");
+        QTest::keyClick(view, Qt::Key_Home);
+        QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+        ASSERT_NE(view->Popup(), nullptr);
+        const auto before = Saved();
+        const pid_t kernel = server.server->kernelProcess(1);
+        ASSERT_GT(kernel, 0);
+
+        c.end(server);
+        QTRY_VERIFY_WITH_TIMEOUT(server.server->kernelProcess(1) == 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(kernel, 0) != 0, 20000);
+        messages.clear();
+        QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
+        EXPECT_EQ(messages, std::vector<QString>{closed});
+        EXPECT_EQ(Saved(), before);
+        EXPECT_FALSE(session->IsConnected());
+        EXPECT_TRUE(Enabled(cmd::kStartKernel));
+        // The session's server connection logs out, which ends the server's record of the
+        // session, and says nothing more.
+        const auto status = [&] {
+            kernel::ServerSocket socket(nullptr, 10000);
+            uint8_t reply = 9;
+            if (socket.Connect("127.0.0.1", server.server->kernelPort()))
+                socket.Send(kernel::WireMessage().Byte(2).Byte(1)) && socket.ReadByte(reply);
+            return reply;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(status(), uint8_t{2}, 20000);
+        QTest::qWait(300);
+        EXPECT_EQ(messages, std::vector<QString>{closed});
     }
 }
 

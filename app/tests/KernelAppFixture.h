@@ -94,15 +94,17 @@ protected:
         frame->Router().UpdateAll();
         return Action(id)->isEnabled();
     }
-    // Connection Options names the calculation server on loopback, with the account "ann".
-    void ChooseServer(uint16_t port, const char* password) {
-        Profiled().runDialog = [port, password](QDialog& dialog) {
+    // Connection Options names the calculation server on loopback, with the account "ann" unless
+    // another user is given; the password is in Latin-1.
+    void ChooseServer(uint16_t port, const char* password,
+                      const QString& user = QStringLiteral("ann")) {
+        Profiled().runDialog = [port, password, user](QDialog& dialog) {
             auto* options = dynamic_cast<ConnectionOptionsDlg*>(&dialog);
             if (options == nullptr) return int(QDialog::Rejected);
             options->ServerButton()->click();
             options->HostEdit()->setText(QStringLiteral("127.0.0.1"));
             options->PortEdit()->setText(QString::number(port));
-            options->UserEdit()->setText(QStringLiteral("ann"));
+            options->UserEdit()->setText(user);
             options->PasswordEdit()->setText(QString::fromLatin1(password));
             options->accept();
             return options->result();

@@ -141,6 +141,44 @@ TEST_F(KernelStartTest, AFreshProfileCalculatesAtOnceAndAServerProfileKeepsTheSe
     Choose(cmd::kQuitKernel);
 }
 
+// A name and a password beyond ASCII, typed into Connection Options, log in against the
+// server's accounts file, which is UTF-8.
+TEST_F(KernelStartTest, NamesAndPasswordsBeyondAsciiLogIn) {
+    struct Case {
+        const char* name;
+        QString user;
+        const char* password; // Latin-1
+        const char* failure;  // null: connected
+    };
+    const Case cases[] = {
+        {"accented name and password", QString::fromUtf8("\xC3\xA9mile"), "motdepass\xE9", nullptr},
+        {"a sign of the code page's own range", QString::fromUtf8("\xE2\x82\xACuro"), "pw",
+         nullptr},
+        {"the password without its accent", QString::fromUtf8("\xC3\xA9mile"), "motdepasse",
+         "The server has rejected your connection because your password is incorrect.\nCheck "
+         "your password in the connection options dialog box."},
+    };
+    kerneltest::CalcServerFixture server(standin::calc::kernelCommand(KernelBesideTheEditor()), "",
+                                         30,
+                                         "\xC3\xA9mile motdepass\xC3\xA9 12\n"
+                                         "\xE2\x82\xACuro pw 5\n");
+    ASSERT_TRUE(server.started);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        ChooseServer(server.server->loginPort(), c.password, c.user);
+        const bool connected = StartFromMenu();
+        if (c.failure) {
+            EXPECT_FALSE(connected);
+            EXPECT_EQ(messages, std::vector<QString>{QString::fromLatin1(c.failure)});
+            continue;
+        }
+        ASSERT_TRUE(connected) << (messages.empty() ? "" : messages[0].toStdString());
+        EXPECT_EQ(TextOf(session->Simplify(*Sum(3, 4))), "7");
+        Choose(cmd::kQuitKernel);
+    }
+}
+
 TEST_F(KernelStartTest, QuitKernelEndsTheKernelAndStartWorksAgain) {
     ASSERT_TRUE(StartFromMenu());
     const pid_t first = session->KernelProcess();

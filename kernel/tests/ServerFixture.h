@@ -22,12 +22,13 @@ namespace kerneltest {
 class CalcServerFixture {
 public:
     // `kernel` is the command that starts a kernel ("{port}" becomes its port).
-    CalcServerFixture(std::vector<std::string> kernel, const std::string& script,
-                      int minutes = 30) {
+    // `moreAccounts`: further lines of the accounts file, as UTF-8.
+    CalcServerFixture(std::vector<std::string> kernel, const std::string& script, int minutes = 30,
+                      const std::string& moreAccounts = "") {
         char folder[] = "/tmp/kernel-server-XXXXXX";
         if (::mkdtemp(folder)) m_folder = folder;
         accounts = m_folder + "/accounts";
-        std::ofstream(accounts) << "ann secret " << minutes << "\n";
+        std::ofstream(accounts) << "ann secret " << minutes << "\n" << moreAccounts;
         ::chmod(accounts.c_str(), 0600); // as an administrator keeps it
         standin::calc::ServerConfig config;
         config.loginPort = 0;

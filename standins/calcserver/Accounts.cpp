@@ -252,6 +252,13 @@ bool chargeAccountsFile(const std::string& path, const Charges& charges, std::st
         ::unlink(temporary.c_str());
         return failWith(error, "cannot replace " + target + ": " + why);
     }
+    // The rename itself outlives a crash of the machine once the folder is on disk.
+    const int folder =
+        ::open(target.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
 }
 

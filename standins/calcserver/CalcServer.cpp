@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 extern char** environ;
 
@@ -263,15 +264,22 @@ void CalcServer::serve() {
             connection->kernelServer = i == 1;
             Connection& served = *connection;
             m_connections.push_back(std::move(connection));
-            served.thread = std::thread([this, &served] {
-                handle(served);
-                // Closed at once: a peer still sending learns so. Under the lock, so that stop()
-                // never shuts down a number the system has given to something else meanwhile.
-                std::lock_guard closing(m_connectionsMutex);
-                ::close(served.socket);
-                served.socket = -1;
-                served.done = true;
-            });
+            try {
+                served.thread = std::thread([this, &served] {
+                    handle(served);
+                    // Closed at once: a peer still sending learns so. Under the lock, so that
+                    // stop() never shuts down a number the system has given to something else
+                    // meanwhile.
+                    std::lock_guard closing(m_connectionsMutex);
+                    ::close(served.socket);
+                    served.socket = -1;
+                    served.done = true;
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had (the system's limit): this client is turned away.
+                ::close(client);
+                m_connections.pop_back();
+            }
         }
     }
 }

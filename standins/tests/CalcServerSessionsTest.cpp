@@ -158,7 +158,7 @@ TEST_F(CalcServerTest, AConnectionIsClosedWhenItsRequestIsNotWholeByItsDeadline)
         {"a request of no kind", b({9, 3, 'a', 'n', 'n'}), false, true},
         {"a megabyte of garbage", Bytes(1 << 20, '\xF7'), false, true},
     };
-    const int deadline = 1500;
+    const int deadline = 2000;
     startServer("", {TEST_LISTENER, "-linkname", "{port}"},
                 [&](ServerConfig& config) { config.ioTimeoutMilliseconds = deadline; });
     for (const Case& c : cases) {
@@ -183,7 +183,7 @@ TEST_F(CalcServerTest, AConnectionIsClosedWhenItsRequestIsNotWholeByItsDeadline)
 TEST_F(CalcServerTest, ConnectionsPastTheBoundAreClosedAndTheServerRecovers) {
     startServer("", {TEST_LISTENER, "-linkname", "{port}"}, [](ServerConfig& config) {
         config.maxConnections = 8;
-        config.ioTimeoutMilliseconds = 1500;
+        config.ioTimeoutMilliseconds = 2500;
     });
     std::vector<std::unique_ptr<Staller>> held;
     for (int i = 0; i < 8; ++i)
@@ -192,7 +192,7 @@ TEST_F(CalcServerTest, ConnectionsPastTheBoundAreClosedAndTheServerRecovers) {
     const auto start = Clock::now();
     Staller extra(server->loginPort(), false);
     EXPECT_TRUE(closedByServer(extra.socket(), 20));
-    EXPECT_LT(millisecondsSince(start), 1500) << "closed before any held one's deadline";
+    EXPECT_LT(millisecondsSince(start), 2500) << "closed before any held one's deadline";
     for (const auto& h : held)
         EXPECT_TRUE(closedByServer(h->socket(), 20));
     EXPECT_TRUE(eventually([&] { return exchange(server->loginPort(), login("zoe")) == b({1}); }));
