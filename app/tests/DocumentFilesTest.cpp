@@ -76,25 +76,7 @@ std::vector<int32_t> Styles(ChildFrame& child) {
     return styles;
 }
 
-class DocumentFilesTest : public ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        ASSERT_TRUE(folder.isValid());
-        frame->show();
-        QCoreApplication::processEvents();
-    }
-    ChildFrame* Child() { return frame->ActiveChild(); }
-    QString Path(const char* name) { return folder.filePath(QLatin1String(name)); }
-    // Saves the active document under `name` through Save As.
-    bool SaveAs(const char* name) {
-        const std::string path = Path(name).toStdString();
-        Child()->Host().askSaveFileName = [path](const std::string&) { return path; };
-        return Child()->SaveAs();
-    }
-
-    QTemporaryDir folder;
-};
+class DocumentFilesTest : public DocumentFolderTest {};
 
 TEST_F(DocumentFilesTest, SavedDocumentOpensAgainWithItsParagraphsAndPlacement) {
     FillDocument(*Child());

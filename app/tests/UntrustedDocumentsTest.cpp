@@ -27,7 +27,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cstring>
 #include <string>
@@ -55,20 +54,12 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class UntrustedDocumentsTest : public ShellTest {
+class UntrustedDocumentsTest : public DocumentFolderTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        ASSERT_TRUE(folder.isValid());
-        frame->show();
-        QCoreApplication::processEvents();
-    }
-    ChildFrame* Child() { return frame->ActiveChild(); }
-    QString Path(const char* name) { return folder.filePath(QLatin1String(name)); }
     CompSequence& Sequence(ChildFrame& child) {
         return static_cast<SequenceBody&>(child.Document().GetBody()).GetSequence();
     }
-    // Replaces the document by one paragraph of `style` holding `text`.
+    // Replaces the active document by one paragraph of `style` holding `text`.
     void OneParagraph(int32_t style, const char* text) {
         auto& body = static_cast<SequenceBody&>(Child()->Document().GetBody());
         body.Clear();
@@ -76,15 +67,12 @@ protected:
         MemoryStream bytes(text, static_cast<int32_t>(std::strlen(text)));
         Sequence(*Child()).GetAt(1)->ReadPlainText(bytes);
     }
-    bool SaveAs(ChildFrame& child, const QString& path) {
-        child.Host().askSaveFileName = [path](const std::string&) { return path.toStdString(); };
-        return child.SaveAs();
-    }
-    // Saves the active document, closes its window and opens the file again, as a person would.
+    // Saves the active document as `name`, closes its window and opens the file again, as a
+    // person would.
     ChildFrame* SavedAndOpened(const char* name) {
         Child()->View()->TakeBody();
         Child()->Document().SetModifiedFlag(true);
-        if (!SaveAs(*Child(), Path(name))) return nullptr;
+        if (!SaveAs(name)) return nullptr;
         Child()->close();
         QCoreApplication::processEvents();
         messages.clear();
@@ -92,8 +80,6 @@ protected:
         QCoreApplication::processEvents();
         return opened;
     }
-
-    QTemporaryDir folder;
 };
 
 // A picture of 96 by 48 pixels whose left half names a local red picture (its own file, a
@@ -233,7 +219,7 @@ TEST_F(UntrustedDocumentsTest, ADamagedRecordIsToldAndSaveKeepsTheFileUnlessAske
     Sequence(*Child()).GetAt(2)->ReadPlainText(equation);
     Child()->View()->TakeBody();
     Child()->Document().SetModifiedFlag(true);
-    ASSERT_TRUE(SaveAs(*Child(), Path("whole.tsy")));
+    ASSERT_TRUE(SaveAs("whole.tsy"));
     Child()->close();
     QCoreApplication::processEvents();
 
@@ -272,7 +258,8 @@ TEST_F(UntrustedDocumentsTest, ADamagedRecordIsToldAndSaveKeepsTheFileUnlessAske
         << opened->windowTitle().toStdString();
 
     // Save As another name asks nothing and writes what could be read.
-    ASSERT_TRUE(SaveAs(*opened, Path("kept.tsy")));
+    ASSERT_EQ(Child(), opened);
+    ASSERT_TRUE(SaveAs("kept.tsy"));
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(ReadAll(Path("damaged.tsy")), bytes);
     EXPECT_FALSE(opened->Document().IsModified());
