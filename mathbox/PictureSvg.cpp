@@ -56,6 +56,12 @@ bool Names(QStringView qualifiedName, QStringView local) {
     return qualifiedName.mid(colon + 1).compare(local, Qt::CaseInsensitive) == 0;
 }
 
+bool ShowsItsReference(QStringView qualifiedName) {
+    for (const char16_t* name : {u"image", u"use", u"animation", u"feImage", u"tref"})
+        if (Names(qualifiedName, name)) return true;
+    return false;
+}
+
 } // namespace
 
 QByteArray SelfContainedSvg(const PictureBytes& picture) {
@@ -72,22 +78,23 @@ QByteArray SelfContainedSvg(const PictureBytes& picture) {
             writer.writeStartDocument();
             break;
         case QXmlStreamReader::StartElement: {
-            // An element that refers out of the picture (an image of a file, a use of another
-            // document) goes whole: without its reference it would draw nothing anyway.
             const QXmlStreamAttributes attributes = reader.attributes();
-            const bool outside =
-                std::any_of(attributes.begin(), attributes.end(), [](const auto& attribute) {
-                    return Names(attribute.qualifiedName(), u"href") &&
-                           !IsInside(attribute.value());
-                });
-            if (outside) {
+            const auto outside = [](const QXmlStreamAttribute& attribute) {
+                return Names(attribute.qualifiedName(), u"href") && !IsInside(attribute.value());
+            };
+            // An element that shows what it refers to (an image of a file, a use of another
+            // drawing) goes whole when that lies outside: it would draw nothing without it.
+            // Any other (a link around drawing of the picture's own) only loses the reference.
+            if (ShowsItsReference(reader.qualifiedName()) &&
+                std::any_of(attributes.begin(), attributes.end(), outside)) {
                 reader.skipCurrentElement();
                 break;
             }
             writer.writeStartElement(reader.qualifiedName().toString());
             for (const QXmlStreamAttribute& attribute : attributes)
-                writer.writeAttribute(attribute.qualifiedName().toString(),
-                                      WithoutOutsideUrls(attribute.value().toString()));
+                if (!outside(attribute))
+                    writer.writeAttribute(attribute.qualifiedName().toString(),
+                                          WithoutOutsideUrls(attribute.value().toString()));
             if (Names(reader.qualifiedName(), u"style")) ++styleDepth;
             break;
         }

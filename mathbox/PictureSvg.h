@@ -10,9 +10,9 @@
 
 #include <QByteArray>
 
-// The picture's SVG rewritten to reach nothing outside itself: every element with an href (in
-// any namespace) that is not a reference inside the picture ("#...") or a data: URI is dropped
-// with what it holds, a url(...) of
+// The picture's SVG rewritten to reach nothing outside itself: every href (in any namespace)
+// that is not a reference inside the picture ("#...") or a data: URI is dropped, and with it the
+// whole element when that element shows what it refers to (an image, a use), a url(...) of
 // another kind in an attribute or a style sheet becomes none, style sheets import nothing, and
 // no processing instruction or document type declaration is kept (they could name style sheets
 // or entities elsewhere). Empty when the bytes are no well-formed XML, so nothing is drawn from

@@ -479,6 +479,9 @@ TEST_F(DrawTest, APictureFollowsNoReferenceOutOfItself) {
          false},
         {"a picture it carries", open + "<image " + whole + " xlink:href=\"" + data + "\"/></svg>",
          true},
+        {"its own drawing inside a link to a file",
+         open + "<a xlink:href=\"" + file + "\"><rect " + whole + " fill=\"red\"/></a></svg>",
+         true},
         {"its own paint server",
          open +
              "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
