@@ -47,6 +47,16 @@ void DrawPageNumber(PaintPort& port, const DocSettings& settings, int32_t page,
     port.DrawString(text);
 }
 
+// The paragraphs that meet a page's band, each drawing only its lines on the page: printing
+// time and the size of what is printed grow with the document, not with the number of pages
+// times the length of its longest paragraph.
+void DrawBand(const CompSequence& page, const Rect& band) {
+    const int32_t last = page.FindByY(band.bottom);
+    if (last == 0) return;
+    for (int32_t k = page.FindByY(band.top); k <= last; ++k)
+        page.GetAt(k)->DrawBand(band);
+}
+
 } // namespace
 
 void PrintLayout::SetPageBreak(int32_t page, int32_t bottom) {
@@ -96,7 +106,7 @@ int32_t PrintDocumentView(TessaryView& view, QPrinter& printer) {
             port->SetOrigin(Point(-paper.left, band.top - paper.top));
             // The band is in document coordinates, as the drawing it clips.
             port->SetClipRect(band);
-            page->DrawInRect(band);
+            DrawBand(*page, band);
             port->ClearClip();
             ++printed;
         }

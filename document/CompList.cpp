@@ -339,6 +339,14 @@ void CompList::Draw() {
         run->Draw();
 }
 
+void CompList::DrawRows(int32_t top, int32_t bottom) {
+    SizeGuard size(m_sizeLevel);
+    for (::Layout* run : m_runs) {
+        const Rect frame = run->GetFrame();
+        if (frame.top < bottom && frame.bottom > top) run->Draw();
+    }
+}
+
 ::Layout* CompList::RunAtX(int32_t x) const {
     for (::Layout* run : m_runs)
         if (run->GetFrame().right >= x) return run;

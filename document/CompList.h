@@ -131,6 +131,10 @@ public:
     void StretchRuns(const Rect& rect);
 
     void Draw();
+    // Draws only the runs whose frames reach into the rows from `top` to `bottom` (exclusive):
+    // a long paragraph printed page by page puts each line on its own page alone, not the whole
+    // paragraph on every page under a clip.
+    void DrawRows(int32_t top, int32_t bottom);
     TextComp* FindAt(Point point);
     DocPos PosFromPoint(Point point, bool rightHalf);
     Rect GetCaretRect(int32_t i);

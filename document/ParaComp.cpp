@@ -244,6 +244,13 @@ void ParaComp::DrawInRect(const Rect& update) {
     m_list->Draw();
 }
 
+void ParaComp::DrawBand(const Rect& band) {
+    const Rect frame = GetFrame();
+    if (!frame.Overlaps(band)) return;
+    gDrawPort->EraseRect(frame.Intersection(band));
+    m_list->DrawRows(band.top, band.bottom);
+}
+
 void ParaComp::SetStyle(int32_t style) {
     TakeStyle(style);
     InvalidateDoc(GetFrame());

@@ -68,6 +68,9 @@ public:
     void EnsurePlaced() const;
     // Erases the part of the frame inside `update` and draws the list, when they meet.
     void DrawInRect(const Rect& update);
+    // The same for a printed page's band: only the lines that reach into it are drawn, so a
+    // paragraph many pages long costs each page its own lines only.
+    void DrawBand(const Rect& band);
 
     ParaStyle& GetStyle() const { return *m_style; }
     // Gives the paragraph another style. The number source and every run go unless the style

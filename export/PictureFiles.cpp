@@ -5,6 +5,7 @@
 #include "document/PictureSize.h"
 #include "export/WebImage.h"
 #include "mathbox/PaintPort.h"
+#include "mathbox/PictureSvg.h"
 
 #include <QByteArray>
 #include <QPainter>
@@ -55,8 +56,7 @@ QImage DrawPicture(const PictureBytes& picture, int32_t width, int32_t height) {
     WebImage canvas(size.width, size.height);
     QImage& image = canvas.Image();
     QPainter painter(&image);
-    QSvgRenderer renderer(QByteArray(reinterpret_cast<const char*>(picture.data()),
-                                     static_cast<qsizetype>(picture.size())));
+    QSvgRenderer renderer(SelfContainedSvg(picture));
     if (IsSvg(picture) && renderer.isValid()) {
         // The picture's own frame, centred and kept in proportion.
         renderer.setAspectRatioMode(Qt::KeepAspectRatio);

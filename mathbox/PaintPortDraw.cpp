@@ -6,6 +6,7 @@
 #include "mathbox/MathExtents.h"
 #include "mathbox/MathGlyphMap.h"
 #include "mathbox/PaintPort.h"
+#include "mathbox/PictureSvg.h"
 #include "mathbox/StyleManager.h"
 
 #include <QGlyphRun>
@@ -620,8 +621,7 @@ void PaintPort::PlayMetafile(const PictureBytes& picture, const Rect& rect) {
     const Rect r = rect.Shifted(Point(-m_origin.x, -m_origin.y));
     if (painter == nullptr || r.IsEmpty()) return;
     if (LooksLikeSvg(picture)) {
-        QSvgRenderer renderer(QByteArray(reinterpret_cast<const char*>(picture.data()),
-                                         static_cast<qsizetype>(picture.size())));
+        QSvgRenderer renderer(SelfContainedSvg(picture));
         if (renderer.isValid()) {
             renderer.render(painter, QRectF(ToQ(r)));
             return;

@@ -10,6 +10,7 @@
 #include "document/CompSequence.h"
 #include "document/DrawPort.h"
 #include "document/MemoryStream.h"
+#include "document/ParaStyle.h"
 #include "document/SequenceBody.h"
 #include "document/TessaryDoc.h"
 #include "mathbox/PaintPort.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QPrinter>
 #include <QProcess>
@@ -74,25 +76,7 @@ std::vector<int32_t> Styles(ChildFrame& child) {
     return styles;
 }
 
-class DocumentFilesTest : public ShellTest {
-protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        ASSERT_TRUE(folder.isValid());
-        frame->show();
-        QCoreApplication::processEvents();
-    }
-    ChildFrame* Child() { return frame->ActiveChild(); }
-    QString Path(const char* name) { return folder.filePath(QLatin1String(name)); }
-    // Saves the active document under `name` through Save As.
-    bool SaveAs(const char* name) {
-        const std::string path = Path(name).toStdString();
-        Child()->Host().askSaveFileName = [path](const std::string&) { return path; };
-        return Child()->SaveAs();
-    }
-
-    QTemporaryDir folder;
-};
+class DocumentFilesTest : public DocumentFolderTest {};
 
 TEST_F(DocumentFilesTest, SavedDocumentOpensAgainWithItsParagraphsAndPlacement) {
     FillDocument(*Child());
@@ -327,6 +311,41 @@ TEST_F(DocumentFilesTest, PrintsEveryPageToPdfWithItsNumberAndLeavesTheLayerAsIt
     ASSERT_GE(right, 0) << "no page number";
     EXPECT_NEAR((left + right) / 2.0, page.width() / 2.0, page.width() * 0.03);
     EXPECT_LT(right - left, page.width() / 20);
+}
+
+// A paragraph many pages long costs each page its own lines only: its PDF is about as large as
+// that of the same text in many short paragraphs (a page that drew the whole paragraph under
+// its clip made it as many times larger as there are pages). That each line is drawn on its
+// page once is the layout tests' part.
+TEST_F(DocumentFilesTest, ALongParagraphPrintsEachLineOnItsOwnPageOnly) {
+    constexpr int kSentences = 300;
+    std::vector<std::string> sentences;
+    for (int i = 0; i < kSentences; ++i)
+        sentences.push_back("w" + std::to_string(i) + " follows the word before it on the page. ");
+    const auto print = [&](int paragraphs, const char* name) {
+        auto& body = static_cast<SequenceBody&>(Child()->Document().GetBody());
+        body.Clear();
+        for (int p = 0; p < paragraphs; ++p) {
+            std::string text;
+            for (int i = p * kSentences / paragraphs; i < (p + 1) * kSentences / paragraphs; ++i)
+                text += sentences[static_cast<size_t>(i)];
+            body.AppendNewParagraph(ParaStyle::kParagraph);
+            MemoryStream bytes(text.data(), static_cast<int32_t>(text.size()));
+            body.GetSequence().GetAt(p + 1)->ReadPlainText(bytes);
+        }
+        Child()->View()->TakeBody();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Path(name));
+        return PrintDocumentView(*Child()->View(), printer);
+    };
+    const int pages = print(1, "one-paragraph.pdf");
+    ASSERT_GE(pages, 3);
+    ASSERT_GE(print(40, "many-paragraphs.pdf"), pages);
+    const qint64 one = QFileInfo(Path("one-paragraph.pdf")).size();
+    const qint64 many = QFileInfo(Path("many-paragraphs.pdf")).size();
+    EXPECT_LT(one, many * 3 / 2) << one << " bytes against " << many << " over " << pages
+                                 << " pages";
 }
 
 TEST_F(DocumentFilesTest, CommandLinePrintsAnExistingDocumentWithoutAWindow) {

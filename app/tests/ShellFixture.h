@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/TessaryApp.h"
 #include "app/TessaryView.h"
+#include "app/WindowHost.h"
 #include "document/CompList.h"
 #include "document/KernelSession.h"
 #include "document/TypeTag.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -27,6 +29,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -130,6 +133,28 @@ protected:
     std::unique_ptr<TessaryApp> app;
     MainFrame* frame = nullptr;
     std::vector<QString> messages;
+};
+
+// The shell with its main window shown and a folder of the test's own for the documents it
+// saves and opens.
+class DocumentFolderTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        frame->show();
+        QCoreApplication::processEvents();
+    }
+    ChildFrame* Child() { return frame->ActiveChild(); }
+    QString Path(const char* name) { return folder.filePath(QLatin1String(name)); }
+    // Saves the active document under `name` in the folder through Save As.
+    bool SaveAs(const char* name) {
+        const std::string path = Path(name).toStdString();
+        Child()->Host().askSaveFileName = [path](const std::string&) { return path; };
+        return Child()->SaveAs();
+    }
+
+    QTemporaryDir folder;
 };
 
 // The application as the program starts it, with its real kernel session and no scripted

@@ -5,11 +5,16 @@
 #include "mathbox/tests/DrawFixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -398,6 +403,108 @@ TEST_F(DrawTest, PictureBytesOfAnotherFormatShowAsAGrayFrame) {
         EXPECT_EQ(view.image.pixel(20, 20), qRgb(128, 128, 128));
         EXPECT_EQ(view.image.pixel(69, 49), qRgb(128, 128, 128));
         EXPECT_TRUE(IsWhite(view.image, 30, 30));
+    }
+}
+
+// A picture draws only what it holds. Each picture here reaches for something red outside
+// itself (a picture file, a style sheet, another drawing, an entity, a named pipe nobody writes
+// to, which would hang the test); none of it may show. A red picture carried inside as a data:
+// URI shows, so the pictures are drawn at all.
+TEST_F(DrawTest, APictureFollowsNoReferenceOutOfItself) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&](const char* name) { return dir.filePath(QLatin1String(name)); };
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(path("red.png")));
+    const auto write = [&](const char* name, const char* text) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("red.css", ".r { fill: red }");
+    write("red.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\">"
+                     "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                     "</linearGradient><rect id=\"r\" width=\"40\" height=\"40\" "
+                     "fill=\"red\"/></svg>");
+    ASSERT_EQ(mkfifo(path("pipe.png").toLocal8Bit().constData(), 0600), 0);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    red.save(&png, "PNG");
+    const std::string data = "data:image/png;base64," + png.data().toBase64().toStdString();
+    const std::string file = path("red.png").toStdString();
+    const std::string sheet = path("red.css").toStdString();
+    const std::string other = path("red.svg").toStdString();
+
+    const std::string open = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                             "xmlns:l=\"http://www.w3.org/1999/xlink\" width=\"40\" "
+                             "height=\"40\">";
+    const std::string whole = "width=\"40\" height=\"40\"";
+    const struct {
+        const char* name;
+        std::string svg;
+        bool red;
+    } cases[] = {
+        {"a picture file", open + "<image " + whole + " xlink:href=\"" + file + "\"/></svg>",
+         false},
+        {"one named with blanks before it",
+         open + "<image " + whole + " xlink:href=\"  " + file + "\"/></svg>", false},
+        {"one under another prefix", open + "<image " + whole + " l:href=\"" + file + "\"/></svg>",
+         false},
+        {"one without a namespace", open + "<image " + whole + " href=\"" + file + "\"/></svg>",
+         false},
+        {"a file URL", open + "<image " + whole + " xlink:href=\"file://" + file + "\"/></svg>",
+         false},
+        {"a drawing in another file",
+         open + "<image " + whole + " xlink:href=\"" + other + "\"/></svg>", false},
+        {"a use of another file", open + "<use xlink:href=\"" + other + "#r\"/></svg>", false},
+        {"a paint server in another file",
+         open + "<rect " + whole + " fill=\"url(" + other + "#g)\"/></svg>", false},
+        {"a style sheet by processing instruction",
+         "<?xml-stylesheet type=\"text/css\" href=\"" + sheet + "\"?>" + open +
+             "<rect class=\"r\" " + whole + " fill=\"white\"/></svg>",
+         false},
+        {"a style sheet imported",
+         open + "<style>@import url(" + sheet + ");</style><rect " + "class=\"r\" " + whole +
+             " fill=\"white\"/></svg>",
+         false},
+        {"an external entity",
+         "<!DOCTYPE svg [<!ENTITY e SYSTEM \"" + sheet + "\">]>" + open +
+             "<style>&e;</style><rect class=\"r\" " + whole + " fill=\"white\"/></svg>",
+         false},
+        {"a named pipe",
+         open + "<image " + whole + " xlink:href=\"" + path("pipe.png").toStdString() +
+             "\"/></svg>",
+         false},
+        {"a picture it carries", open + "<image " + whole + " xlink:href=\"" + data + "\"/></svg>",
+         true},
+        {"its own drawing inside a link to a file",
+         open + "<a xlink:href=\"" + file + "\"><rect " + whole + " fill=\"red\"/></a></svg>",
+         true},
+        {"its own paint server",
+         open +
+             "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+             "</linearGradient><rect " +
+             whole + " fill=\"url(#g)\"/></svg>",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageView view;
+        port.BeginWindowDraw(view);
+        port.PlayMetafile(PictureBytes(c.svg.begin(), c.svg.end()), Rect(0, 0, 40, 40));
+        port.EndDraw();
+        int redPixels = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const QRgb pixel = view.image.pixel(x, y);
+                redPixels += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+            }
+        if (c.red)
+            EXPECT_GT(redPixels, 30 * 30);
+        else
+            EXPECT_EQ(redPixels, 0);
     }
 }
 

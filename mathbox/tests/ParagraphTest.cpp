@@ -282,6 +282,49 @@ TEST_F(ParagraphTest, LineQueriesWalkTheCurrentLines) {
     EXPECT_EQ(room.right, C());
 }
 
+// A printed page draws only the lines of a paragraph that reach into its band. Drawn page
+// after page, a long paragraph's words come out each once and in order, as the whole paragraph
+// draws them, and no page draws more than its own lines.
+TEST_F(ParagraphTest, EachPageBandDrawsOnlyItsOwnLines) {
+    std::string text;
+    for (int i = 0; i < 80; ++i)
+        text += "w" + std::to_string(i) + " follows on ";
+    OwnedPara para = MakePara(ParaStyle::kParagraph, text);
+    LayOut(*para);
+    const std::vector<const Layout*> lines = LineRuns(*para);
+    ASSERT_GE(lines.size(), 12u);
+    const auto words = [this] {
+        std::string all;
+        for (const auto& drawn : port.drawn)
+            all += drawn.text;
+        return all;
+    };
+    port.drawn.clear();
+    para->DrawInRect(para->GetFrame());
+    const std::string whole = words();
+    const size_t perLine = port.drawn.size() / lines.size();
+
+    // Pages of three lines, broken at line tops as pagination breaks them.
+    const Rect frame = para->GetFrame();
+    std::string printed;
+    int32_t top = frame.top;
+    for (size_t next = 3;; next += 3) {
+        const int32_t bottom = next < lines.size() ? lines[next]->GetFrame().top : frame.bottom;
+        SCOPED_TRACE(bottom);
+        port.drawn.clear();
+        para->DrawBand(Rect(frame.left, top, frame.right, bottom));
+        EXPECT_LE(port.drawn.size(), 3 * perLine + 6);
+        printed += words();
+        top = bottom;
+        if (next >= lines.size()) break;
+    }
+    EXPECT_EQ(printed, whole);
+    // A band beside the paragraph draws nothing of it.
+    port.drawn.clear();
+    para->DrawBand(Rect(frame.left, frame.bottom, frame.right, frame.bottom + 500));
+    EXPECT_TRUE(port.drawn.empty());
+}
+
 TEST_F(ParagraphTest, CloneCopiesStyleAndContent) {
     OwnedPara para = MakePara(ParaStyle::kSection, "ab");
     para->GetList(1)->Append(new fakes::Box);
