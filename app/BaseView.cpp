@@ -62,9 +62,13 @@ void BaseView::RedrawInvalid() {
 
 void BaseView::RegionErased(const Region&) {}
 
-void BaseView::RedrawWithin(const Region& clip) {
+void BaseView::RedrawWithin(const Region& area) {
     if (m_image.isNull() || m_stale) return RedrawSoon();
-    Rect box = clip.GetBox();
+    // The image holds the window alone: what lies outside it is drawn when it scrolls in, so a
+    // selection over a long document costs what the window shows, not what the range spans.
+    const Region clip = area.Intersection(Region(GetVisibleRect()));
+    if (clip.IsEmpty()) return;
+    const Rect box = clip.GetBox();
     {
         WindowDrawing drawing(*this);
         PaintPort* port = drawing.Port();
