@@ -5,6 +5,7 @@
 // depends on the clipboard's formats, not on its size: the run ends with the 10 MB start-up's
 // time over the 1 MB one's (goal: about 1).
 
+#include "app/CommandRouter.h"
 #include "app/MainFrame.h"
 #include "app/TessaryApp.h"
 #include "bench/PeerRatio.h"
@@ -41,8 +42,8 @@ QString Prose(int64_t megabytes) {
     return text;
 }
 
-void StartUp(benchmark::State& state) {
-    QGuiApplication::clipboard()->setText(Prose(state.range(0)));
+void StartUp(benchmark::State& state, int64_t megabytes) {
+    QGuiApplication::clipboard()->setText(Prose(megabytes));
     QApplication::processEvents();
     double kept = 0;
     for (auto _ : state) {
@@ -50,6 +51,8 @@ void StartUp(benchmark::State& state) {
         auto app = std::make_unique<TessaryApp>();
         if (!app->InitInstance({})) state.SkipWithError("the program did not start");
         QApplication::processEvents();
+        // What the program does each time it waits for input: the commands' states.
+        app->MainWindow()->Router().UpdateAll();
         state.PauseTiming();
         kept += ResidentMB() - before;
         app->ExitInstance();
@@ -60,18 +63,16 @@ void StartUp(benchmark::State& state) {
     state.counters["kept MB"] = kept / static_cast<double>(state.iterations());
     QGuiApplication::clipboard()->clear();
 }
-BENCHMARK(StartUp)
-    ->Name("1 MB/start-up")
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
-BENCHMARK(StartUp)
-    ->Name("10 MB/start-up")
-    ->Arg(10)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(10);
+// The size is in the name alone, so that the ratio table pairs the two.
+void Register() {
+    for (const int64_t megabytes : {1, 10})
+        benchmark::RegisterBenchmark(
+            (std::to_string(megabytes) + " MB/start-up").c_str(),
+            [megabytes](benchmark::State& state) { StartUp(state, megabytes); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(10);
+}
 
 } // namespace
 
@@ -81,5 +82,6 @@ int main(int argc, char** argv) {
     static platform::testing::TempDir profile;
     setenv("XDG_CONFIG_HOME", profile.Path().c_str(), 1);
     QApplication application(argc, argv);
+    Register();
     return tessary::bench::runWithPeerRatios(argc, argv, "10 MB", "1 MB");
 }

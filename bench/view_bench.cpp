@@ -201,8 +201,8 @@ void Press(TessaryView* view, int key, Qt::KeyboardModifiers modifiers) {
 
 // Times `step` after `setup` (not timed) put the selection where it starts.
 template <typename Setup, typename Step>
-void Across(benchmark::State& state, Setup setup, Step step) {
-    TessaryView* view = LongDocument(static_cast<int32_t>(state.range(0)));
+void Across(benchmark::State& state, int32_t paragraphs, Setup setup, Step step) {
+    TessaryView* view = LongDocument(paragraphs);
     for (auto _ : state) {
         state.PauseTiming();
         setup(view);
@@ -211,19 +211,19 @@ void Across(benchmark::State& state, Setup setup, Step step) {
     }
 }
 
-void CtrlHome(benchmark::State& state) {
+void CtrlHome(benchmark::State& state, int32_t paragraphs) {
     Across(
-        state, [](TessaryView* v) { Press(v, Qt::Key_End, Qt::ControlModifier); },
+        state, paragraphs, [](TessaryView* v) { Press(v, Qt::Key_End, Qt::ControlModifier); },
         [](TessaryView* v) { Press(v, Qt::Key_Home, Qt::ControlModifier); });
 }
-void CtrlEnd(benchmark::State& state) {
+void CtrlEnd(benchmark::State& state, int32_t paragraphs) {
     Across(
-        state, [](TessaryView* v) { Press(v, Qt::Key_Home, Qt::ControlModifier); },
+        state, paragraphs, [](TessaryView* v) { Press(v, Qt::Key_Home, Qt::ControlModifier); },
         [](TessaryView* v) { Press(v, Qt::Key_End, Qt::ControlModifier); });
 }
-void SelectAll(benchmark::State& state) {
+void SelectAll(benchmark::State& state, int32_t paragraphs) {
     Across(
-        state, [](TessaryView* v) { Press(v, Qt::Key_Home, Qt::ControlModifier); },
+        state, paragraphs, [](TessaryView* v) { Press(v, Qt::Key_Home, Qt::ControlModifier); },
         [](TessaryView* v) {
             // The command the menu's Ctrl+A runs in the view.
             v->RunCommand(cmd::kSelectAll);
@@ -235,13 +235,13 @@ void SelectAll(benchmark::State& state) {
 void RegisterAcross() {
     const struct {
         const char* name;
-        void (*fn)(benchmark::State&);
+        void (*fn)(benchmark::State&, int32_t);
     } steps[] = {{"ctrl+home", CtrlHome}, {"ctrl+end", CtrlEnd}, {"select all", SelectAll}};
     for (const int32_t paragraphs : {2500, 25000})
         for (const auto& step : steps)
             benchmark::RegisterBenchmark(
-                (std::to_string(paragraphs) + " paragraphs/" + step.name).c_str(), step.fn)
-                ->Arg(paragraphs)
+                (std::to_string(paragraphs) + " paragraphs/" + step.name).c_str(),
+                [paragraphs, fn = step.fn](benchmark::State& state) { fn(state, paragraphs); })
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
 }
