@@ -17,6 +17,34 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Moves the image's pixels by (dx, dy); what they leave keeps its old pixels until drawn.
+void ShiftPixels(QImage& image, int dx, int dy) {
+    const int width = image.width();
+    const int height = image.height();
+    const int bytesPerPixel = image.depth() / 8;
+    const qsizetype stride = image.bytesPerLine();
+    uchar* bits = image.bits();
+    const int rows = height - std::abs(dy);
+    const size_t rowBytes = size_t(width - std::abs(dx)) * size_t(bytesPerPixel);
+    const size_t from = size_t(std::max(0, -dx)) * size_t(bytesPerPixel);
+    const size_t to = size_t(std::max(0, dx)) * size_t(bytesPerPixel);
+    // Rows moving down are copied from the bottom up, so that none is read after it was
+    // overwritten.
+    for (int k = 0; k < rows; ++k) {
+        const int row = dy > 0 ? rows - 1 - k : k;
+        const uchar* source = bits + qsizetype(row + std::max(0, -dy)) * stride + from;
+        uchar* target = bits + qsizetype(row + std::max(0, dy)) * stride + to;
+        std::memmove(target, source, rowBytes);
+    }
+}
+
+} // namespace
+
 BaseView::BaseView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -62,9 +90,13 @@ void BaseView::RedrawInvalid() {
 
 void BaseView::RegionErased(const Region&) {}
 
-void BaseView::RedrawWithin(const Region& clip) {
+void BaseView::RedrawWithin(const Region& area) {
     if (m_image.isNull() || m_stale) return RedrawSoon();
-    Rect box = clip.GetBox();
+    // The image holds the window alone: what lies outside it is drawn when it scrolls in, so a
+    // selection over a long document costs what the window shows, not what the range spans.
+    const Region clip = area.Intersection(Region(GetVisibleRect()));
+    if (clip.IsEmpty()) return;
+    const Rect box = clip.GetBox();
     {
         WindowDrawing drawing(*this);
         PaintPort* port = drawing.Port();
@@ -105,10 +137,16 @@ void BaseView::ShowDrawn(const Rect& rect) {
 
 void BaseView::RelayoutFrom(int32_t paragraph, int32_t) {
     if (m_page == nullptr) return;
+    // Layout invalidates on the window the lines it changed and what it moved, drawn again once
+    // the last drawing ends: a keystroke repaints its line, not the window.
+    WindowDrawing drawing(*this);
     m_page->Relayout(std::max<int32_t>(1, paragraph), nullptr);
     m_page->LayoutAll();
+    if (drawing.Port() != nullptr)
+        CoverVisible();
+    else
+        m_stale = true;
     UpdateScrollSizes();
-    RedrawSoon();
 }
 
 Rect BaseView::GetVisibleRect() const {
@@ -386,8 +424,41 @@ void BaseView::FitImage() {
     Redraw();
 }
 
-void BaseView::scrollContentsBy(int, int) {
-    Redraw();
+void BaseView::scrollContentsBy(int dx, int dy) {
+    // The pixels that stay in the window move; only the strips that come in are drawn. While an
+    // action draws on the image, or when nothing stays, the window is drawn afresh.
+    const int width = m_image.width();
+    const int height = m_image.height();
+    if (m_stale || !m_drawPorts.empty() || m_image.size() != viewport()->size() ||
+        std::abs(dx) >= width || std::abs(dy) >= height || m_page == nullptr ||
+        dynamic_cast<PaintPort*>(gDrawPort.Get()) == nullptr) {
+        Redraw();
+        return;
+    }
+    ShiftPixels(m_image, dx, dy);
+    viewport()->scroll(dx, dy);
+    const Rect visible = GetVisibleRect();
+    Region strips;
+    if (dy > 0)
+        strips.UnionWith(Region(Rect(visible.left, visible.top, visible.right, visible.top + dy)));
+    if (dy < 0)
+        strips.UnionWith(
+            Region(Rect(visible.left, visible.bottom + dy, visible.right, visible.bottom)));
+    if (dx > 0)
+        strips.UnionWith(
+            Region(Rect(visible.left, visible.top, visible.left + dx, visible.bottom)));
+    if (dx < 0)
+        strips.UnionWith(
+            Region(Rect(visible.right + dx, visible.top, visible.right, visible.bottom)));
+    bool grew = false;
+    {
+        WindowDrawing drawing(*this);
+        drawing.Port()->SetBaseSize(m_baseSize);
+        grew = CoverVisible();
+        // Drawn when the drawing ends, with whatever placing more invalidated.
+        m_invalid.UnionWith(strips);
+    }
+    if (grew) UpdateScrollSizes();
 }
 
 bool BaseView::event(QEvent* event) {

@@ -73,6 +73,11 @@ bool QtClipboardPort::HasData() {
                                mime->hasFormat(clipboard::kPictureMimeType));
 }
 
+bool QtClipboardPort::HasParagraphs() {
+    const QMimeData* mime = m_clipboard != nullptr ? m_clipboard->mimeData() : nullptr;
+    return mime != nullptr && mime->hasFormat(clipboard::kPrivateMimeType);
+}
+
 std::optional<ClipboardData> QtClipboardPort::Read() {
     const QMimeData* mime = m_clipboard != nullptr ? m_clipboard->mimeData() : nullptr;
     if (mime == nullptr) return std::nullopt;

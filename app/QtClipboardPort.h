@@ -40,6 +40,7 @@ public:
     explicit QtClipboardPort(QClipboard* clipboard = nullptr);
 
     bool HasData() override;
+    bool HasParagraphs() override;
     std::optional<ClipboardData> Read() override;
     bool Write(const ClipboardData& data, const std::string& owner) override;
     std::string Owner() override;

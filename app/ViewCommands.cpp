@@ -63,9 +63,7 @@ LinkComp* SelectedLink(const DocRange& selection) {
 // Whether the clipboard's content may go in at the selection.
 bool CanPasteAt(const DocRange& selection) {
     ClipboardStore* store = gClipboardStore.Get();
-    if (store == nullptr || !store->HasData()) return false;
-    const Material* content = store->PeekContent();
-    return content != nullptr && selection.CanInsertContent(*content);
+    return store != nullptr && store->MayInsertAt(selection);
 }
 
 // Builds the action of kind A at the view's selection and performs it; always true, so that a

@@ -30,6 +30,7 @@ constexpr int32_t kLongDocumentParagraphs = 500 * sample::kParagraphsPerPage;
 class MemoryClipboard final : public ClipboardPort {
 public:
     bool HasData() override { return data.has_value(); }
+    bool HasParagraphs() override { return data && data->paragraphs; }
     std::optional<ClipboardData> Read() override { return data; }
     bool Write(const ClipboardData& written, const std::string& mark) override {
         data = written;

@@ -4,7 +4,13 @@
 // renames it into place and syncs the folder; cp does not sync. Saving and opening should each
 // reach 100 MB/s. The files go to the temporary folder: TMPDIR=/dev/shm runs the same work in
 // memory, which shows what the disk's two syncs add to a save.
+//
+// The first save after opening, beside a later save of the same document, at 2,500 and 25,000
+// paragraphs: the run ends with the first save's time over the later one's at each size, and
+// the first save's counter "kept MB" is the memory the document holds after it that it did not
+// hold before (a save should keep nothing).
 
+#include "bench/PeerRatio.h"
 #include "bench/SampleDocument.h"
 #include "document/SequenceBody.h"
 #include "document/TessaryDoc.h"
@@ -17,6 +23,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -70,6 +78,71 @@ void BM_OpenDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The resident memory of this process in megabytes.
+double ResidentMB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * 4096.0 / 1e6;
+}
+
+// A saved document of `paragraphs` paragraphs, made once per size.
+const std::string& SavedDocument(int32_t paragraphs) {
+    static platform::testing::TempDir dir;
+    static std::map<int32_t, std::string> paths;
+    std::string& path = paths[paragraphs];
+    if (path.empty()) {
+        path = dir.File(std::to_string(paragraphs) + " paragraphs.tsy");
+        sample::Save(path, paragraphs);
+    }
+    return path;
+}
+
+// Opens the document afresh (not timed), saves it `before` times (not timed), then times one
+// more save.
+void SaveAfterOpening(benchmark::State& state, int before) {
+    const std::string& path = SavedDocument(static_cast<int32_t>(state.range(0)));
+    const std::string copy = path + ".saved";
+    seqfakes::Services services;
+    fakes::Host host;
+    double kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<CTessaryDoc>(host);
+        if (!doc->OnOpenDocument(path)) state.SkipWithError("open failed");
+        for (int k = 0; k < before; ++k)
+            if (!doc->OnSaveDocument(copy)) state.SkipWithError("save failed");
+        const double opened = ResidentMB();
+        state.ResumeTiming();
+        if (!doc->OnSaveDocument(copy)) state.SkipWithError("save failed");
+        state.PauseTiming();
+        kept += ResidentMB() - opened;
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["kept MB"] = kept / static_cast<double>(state.iterations());
+}
+
+void BM_FirstSave(benchmark::State& state) {
+    SaveAfterOpening(state, 0);
+}
+void BM_LaterSave(benchmark::State& state) {
+    SaveAfterOpening(state, 1);
+}
+BENCHMARK(BM_FirstSave)
+    ->Name("first save/paragraphs")
+    ->Arg(2500)
+    ->Arg(25000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LaterSave)
+    ->Name("later save/paragraphs")
+    ->Arg(2500)
+    ->Arg(25000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_CopyWithCp(benchmark::State& state) {
     Fixture& f = Shared();
     const std::string command = "cp '" + f.path + "' '" + f.dir.File("copy.tsy") + "'";
@@ -80,3 +153,7 @@ void BM_CopyWithCp(benchmark::State& state) {
 BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+int main(int argc, char** argv) {
+    return tessary::bench::runWithPeerRatios(argc, argv, "first save", "later save");
+}

@@ -3,11 +3,18 @@
 // move of a selecting drag, and a page scrolled (down, then up). Each step goes through the
 // window's own events up to the repaints it asks for (microseconds per step); beside it, the share
 // of the window that the step repainted, where a person expects only what changed.
+//
+// Moving the selection across the whole of a document laid out to its end, at 2,500 and 25,000
+// paragraphs: Ctrl+Home from the end, Ctrl+End from the start, Select All from a caret at the
+// start. The window shows one screen at either size, so the run ends with each step's time at
+// 25,000 paragraphs over its time at 2,500 (goal: at most 3).
 
 #include "app/ChildFrame.h"
+#include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/TessaryApp.h"
 #include "app/TessaryView.h"
+#include "bench/PeerRatio.h"
 #include "bench/SampleDocument.h"
 #include "document/CompList.h"
 #include "document/DocRange.h"
@@ -22,6 +29,7 @@
 #include <QScrollBar>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -63,10 +71,10 @@ struct Window {
         QApplication::processEvents();
     }
 
-    void Key(int key, const QString& text = {}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    void Key(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
         QApplication::sendEvent(view, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QApplication::sendEvent(view, &release);
     }
     void Mouse(QEvent::Type type, QPoint at) {
@@ -160,6 +168,84 @@ void PageScroll(benchmark::State& state) {
 }
 BENCHMARK(PageScroll)->Name("view/page scrolled");
 
+// A document of `paragraphs` opened in the same program, laid out to its end, the caret at its
+// start. Opened at the first benchmark that needs it.
+std::map<int32_t, TessaryView*> gLong;
+std::vector<std::unique_ptr<platform::testing::TempDir>> gLongFiles;
+
+TessaryView* LongDocument(int32_t paragraphs) {
+    TessaryView*& view = gLong[paragraphs];
+    if (view != nullptr) return view;
+    Window& w = Opened();
+    gLongFiles.push_back(std::make_unique<platform::testing::TempDir>());
+    const std::string path = gLongFiles.back()->File("long.tsy");
+    sample::Save(path, paragraphs);
+    ChildFrame* child = w.app.OpenDocument(QString::fromStdString(path));
+    if (child == nullptr) std::abort();
+    view = child->View();
+    view->setFocus();
+    QApplication::processEvents();
+    view->SelectPosition(view->Page()->WholeRange().end);
+    view->SelectPosition(view->Page()->StartPosition());
+    QApplication::processEvents();
+    return view;
+}
+
+void Press(TessaryView* view, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(view, &release);
+    QApplication::processEvents();
+}
+
+// Times `step` after `setup` (not timed) put the selection where it starts.
+template <typename Setup, typename Step>
+void Across(benchmark::State& state, int32_t paragraphs, Setup setup, Step step) {
+    TessaryView* view = LongDocument(paragraphs);
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup(view);
+        state.ResumeTiming();
+        step(view);
+    }
+}
+
+void CtrlHome(benchmark::State& state, int32_t paragraphs) {
+    Across(
+        state, paragraphs, [](TessaryView* v) { Press(v, Qt::Key_End, Qt::ControlModifier); },
+        [](TessaryView* v) { Press(v, Qt::Key_Home, Qt::ControlModifier); });
+}
+void CtrlEnd(benchmark::State& state, int32_t paragraphs) {
+    Across(
+        state, paragraphs, [](TessaryView* v) { Press(v, Qt::Key_Home, Qt::ControlModifier); },
+        [](TessaryView* v) { Press(v, Qt::Key_End, Qt::ControlModifier); });
+}
+void SelectAll(benchmark::State& state, int32_t paragraphs) {
+    Across(
+        state, paragraphs, [](TessaryView* v) { Press(v, Qt::Key_Home, Qt::ControlModifier); },
+        [](TessaryView* v) {
+            // The command the menu's Ctrl+A runs in the view.
+            v->RunCommand(cmd::kSelectAll);
+            QApplication::processEvents();
+        });
+}
+// Each size its own name, so that the ratio table pairs the two; the smaller document's steps
+// run before the larger one opens over it, each in the window in front.
+void RegisterAcross() {
+    const struct {
+        const char* name;
+        void (*fn)(benchmark::State&, int32_t);
+    } steps[] = {{"ctrl+home", CtrlHome}, {"ctrl+end", CtrlEnd}, {"select all", SelectAll}};
+    for (const int32_t paragraphs : {2500, 25000})
+        for (const auto& step : steps)
+            benchmark::RegisterBenchmark(
+                (std::to_string(paragraphs) + " paragraphs/" + step.name).c_str(),
+                [paragraphs, fn = step.fn](benchmark::State& state) { fn(state, paragraphs); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -168,10 +254,8 @@ int main(int argc, char** argv) {
     static platform::testing::TempDir profile;
     setenv("XDG_CONFIG_HOME", profile.Path().c_str(), 1);
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RegisterAcross();
+    tessary::bench::runWithPeerRatios(argc, argv, "25000 paragraphs", "2500 paragraphs");
     if (gWindow) gWindow->app.ExitInstance();
     gWindow.reset();
     return 0;

@@ -454,7 +454,19 @@ void CompList::WriteKernelInput(OutBuffer& out) {
 void CompList::Write(DocStream& stream) const {
     // Characters are packed into blocks by the stream; the chunk's count is of records.
     stream.BeginChunk();
-    stream.WriteComponents({Items().begin(), Items().end()});
+    if (m_packed != nullptr) {
+        // Saving changes nothing: a list still packed stays so, and the save costs no component
+        // per character that the document would then keep.
+        auto component = m_packed->components.begin();
+        for (const uint16_t item : m_packed->items) {
+            if (item == Packed::kComponent)
+                stream.WriteComponent(*component++);
+            else
+                stream.WriteGlyph({item >> 8, static_cast<uint8_t>(item & 0xFF)});
+        }
+    } else {
+        stream.WriteComponents({m_children.begin(), m_children.end()});
+    }
     stream.EndChunk();
 }
 

@@ -336,6 +336,8 @@ void CompSequence::Relayout(int32_t from, const DocPos* caret) {
         LayOut(i, pen);
     }
     edited->InvalidateChangedLines(caret);
+    // Its label shows the new number in the same runs.
+    if (edited->GetNumber() != number) InvalidateDoc(edited->GetFrame());
     pen.y = edited->GetFrame().bottom;
     if (onlyEdited && pen.y == bottom && edited->GetNumber() == number) {
         EndPass(true);

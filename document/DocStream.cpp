@@ -209,10 +209,13 @@ void DocStream::WriteComponents(std::span<const TextComp* const> comps) {
             WriteRecord(*comp);
             continue;
         }
-        if (m_blockCount == 0 || glyph.face != m_blockFace || m_blockCount == CharBlock::kMaxChars)
-            StartBlock(glyph.face);
-        m_block[kBlockHead + m_blockCount++] = (*m_blockMap)[glyph.code];
+        AddGlyph(glyph);
     }
+}
+
+void DocStream::WriteGlyph(GlyphKey glyph) {
+    if (m_depth < 0) throw std::logic_error("DocStream::WriteGlyph outside a chunk");
+    AddGlyph(glyph);
 }
 
 void DocStream::StartBlock(int32_t face) {

@@ -75,6 +75,9 @@ public:
     void WriteComponent(const TextComp* comp) { WriteComponents({&comp, 1}); }
     // The same for a list's components in order; null entries are passed over.
     void WriteComponents(std::span<const TextComp* const> comps);
+    // One character by its face and code, packed like a character component: a list still in
+    // its packed form writes without making a component per character.
+    void WriteGlyph(GlyphKey glyph);
     // One framed record: tag, patched length, the component's body; counts it in the innermost
     // chunk.
     void WriteRecord(const TextComp& comp);
@@ -116,6 +119,12 @@ private:
     void PatchLength(int32_t lengthPosition);
     // Ends the pending character block, if any, and starts one of `face`.
     void StartBlock(int32_t face);
+    // Adds a character to the pending block (a chunk is open).
+    void AddGlyph(GlyphKey glyph) {
+        if (m_blockCount == 0 || glyph.face != m_blockFace || m_blockCount == CharBlock::kMaxChars)
+            StartBlock(glyph.face);
+        m_block[kBlockHead + m_blockCount++] = (*m_blockMap)[glyph.code];
+    }
     void WritePendingBlock();
     // Reads a record whose object `create` makes from its head (as an owning handle); an object
     // it does not make (null) is skipped and null returned.

@@ -54,8 +54,10 @@ public:
     virtual Rect GetCaretRect(int32_t /*index*/) const { return GetFrame(); }
     virtual bool IsChanged() const { return false; }
     virtual TypeTag GetTypeTag() const { return tags::Null; }
-    virtual bool IsSame(const Layout& other) const {
-        return other.GetTypeTag() == GetTypeTag() && other.m_start == m_start &&
+    // Whether `other`, of a fresh layout of the list, draws as this run did: what an edit put in
+    // or took out before it moves its list index by `shift` and changes nothing else.
+    virtual bool IsSame(const Layout& other, int32_t shift) const {
+        return other.GetTypeTag() == GetTypeTag() && other.m_start == m_start + shift &&
                other.GetFrame() == GetFrame();
     }
     virtual bool CanBreakBefore(const Layout& /*other*/) const { return true; }

@@ -48,11 +48,28 @@ Rect LineRect(const RunArray& runs, LineSpan line) {
     return r;
 }
 
-bool SameLine(const RunArray& a, LineSpan la, const RunArray& b, LineSpan lb) {
+// Whether line `lb` of the fresh runs `b` draws as line `la` of the old runs `a` did, its list
+// indexes moved by `shift`. A component laid out again may draw otherwise in the same frame.
+bool SameLine(const RunArray& a, LineSpan la, const RunArray& b, LineSpan lb, int32_t shift) {
     if (la.end - la.first != lb.end - lb.first) return false;
-    for (int32_t k = 0; k < la.end - la.first; ++k)
-        if (!a.GetAt(la.first + k)->IsSame(*b.GetAt(lb.first + k))) return false;
+    for (int32_t k = 0; k < la.end - la.first; ++k) {
+        const Layout* fresh = b.GetAt(lb.first + k);
+        if (fresh->IsChanged() || !a.GetAt(la.first + k)->IsSame(*fresh, shift)) return false;
+    }
     return true;
+}
+
+// How far an edit before the line moved its list indexes, read from the lines' last runs.
+int32_t ShiftOf(const RunArray& a, LineSpan la, const RunArray& b, LineSpan lb) {
+    return b.GetAt(lb.end - 1)->GetStart() - a.GetAt(la.end - 1)->GetStart();
+}
+
+// The equation labels among the runs, which belong to no line.
+std::vector<const Layout*> LabelsOf(const RunArray& runs) {
+    std::vector<const Layout*> labels;
+    for (const Layout* run : runs)
+        if (run->GetTypeTag() == tags::LabelRun) labels.push_back(run);
+    return labels;
 }
 
 void InvalidateDoc(const Rect& rect) {
@@ -394,13 +411,39 @@ void ParaComp::InvalidateChangedLines(const DocPos* caret) {
             }
         return r;
     };
-    const size_t common = std::min(oldLines.size(), newLines.size());
-    for (size_t i = 0; i < common; ++i) {
-        if (SameLine(m_previousLines, oldLines[i], fresh, newLines[i])) continue;
-        InvalidateDoc(fromCaret(m_previousLines, oldLines[i]));
-        InvalidateDoc(fromCaret(fresh, newLines[i]));
-        break;
+    // The lines before the first that changed stand as they were; so do those after the last
+    // that changed, but for their indexes, moved by what was put in or taken out. Every line
+    // between is drawn again, old and new: a word pushed to the next line changes that one too.
+    const size_t oldCount = oldLines.size();
+    const size_t newCount = newLines.size();
+    const size_t common = std::min(oldCount, newCount);
+    size_t front = 0;
+    while (front < common && SameLine(m_previousLines, oldLines[front], fresh, newLines[front], 0))
+        ++front;
+    size_t back = 0;
+    // The walk from the end stops short of the line the walk from the start found changed.
+    while (front + back + 1 < common) {
+        const LineSpan a = oldLines[oldCount - 1 - back];
+        const LineSpan b = newLines[newCount - 1 - back];
+        if (!SameLine(m_previousLines, a, fresh, b, ShiftOf(m_previousLines, a, fresh, b))) break;
+        ++back;
     }
-    for (size_t i = oldLines.size(); i < newLines.size(); ++i)
-        InvalidateDoc(LineRect(fresh, newLines[i]));
+    for (size_t i = front; i < oldCount - back; ++i)
+        InvalidateDoc(i == front ? fromCaret(m_previousLines, oldLines[i])
+                                 : LineRect(m_previousLines, oldLines[i]));
+    for (size_t i = front; i < newCount - back; ++i)
+        InvalidateDoc(i == front ? fromCaret(fresh, newLines[i]) : LineRect(fresh, newLines[i]));
+    // A label shows the paragraph's number, which a change elsewhere renumbers.
+    const std::vector<const ::Layout*> oldLabels = LabelsOf(m_previousLines);
+    const std::vector<const ::Layout*> newLabels = LabelsOf(fresh);
+    const bool sameLabels =
+        oldLabels.size() == newLabels.size() &&
+        std::equal(oldLabels.begin(), oldLabels.end(), newLabels.begin(),
+                   [](const ::Layout* a, const ::Layout* b) { return a->IsSame(*b, 0); });
+    if (!sameLabels) {
+        for (const ::Layout* label : oldLabels)
+            InvalidateDoc(label->GetFrame());
+        for (const ::Layout* label : newLabels)
+            InvalidateDoc(label->GetFrame());
+    }
 }

@@ -109,8 +109,8 @@ void CharacterLayout::Draw() {
     gDrawPort->DrawString(MeasuredText());
 }
 
-bool CharacterLayout::IsSame(const Layout& other) const {
-    if (!Layout::IsSame(other)) return false;
+bool CharacterLayout::IsSame(const Layout& other, int32_t shift) const {
+    if (!Layout::IsSame(other, shift)) return false;
     const auto& same = static_cast<const CharacterLayout&>(other);
     return same.m_face == m_face && same.m_text == m_text;
 }
@@ -189,8 +189,8 @@ void WhiteLayout::Measure() {
     SetMeasured(box);
 }
 
-bool WhiteLayout::IsSame(const Layout& other) const {
-    if (!Layout::IsSame(other)) return false;
+bool WhiteLayout::IsSame(const Layout& other, int32_t shift) const {
+    if (!Layout::IsSame(other, shift)) return false;
     const auto& same = static_cast<const WhiteLayout&>(other);
     return same.m_face == m_face && same.m_count == m_count;
 }
@@ -239,12 +239,13 @@ Rect StructureLayout::GetCaretRect(int32_t) const {
     return Rect(m_origin.x + m_box.left, frame.top, m_origin.x + m_box.right, frame.bottom);
 }
 
-bool StructureLayout::IsSame(const Layout& other) const {
+bool StructureLayout::IsSame(const Layout& other, int32_t shift) const {
     if (m_changed) {
         m_changed = false;
         return false;
     }
-    return Layout::IsSame(other) && static_cast<const StructureLayout&>(other).m_comp == m_comp;
+    return Layout::IsSame(other, shift) &&
+           static_cast<const StructureLayout&>(other).m_comp == m_comp;
 }
 
 bool StructureLayout::CanBreakBefore(const Layout& other) const {
@@ -321,6 +322,7 @@ bool LabelLayout::PosFromPoint(DocPos& out, Point, bool) {
     return true;
 }
 
-bool LabelLayout::IsSame(const Layout& other) const {
-    return Layout::IsSame(other) && &static_cast<const LabelLayout&>(other).m_label == &m_label;
+bool LabelLayout::IsSame(const Layout& other, int32_t shift) const {
+    return Layout::IsSame(other, shift) &&
+           &static_cast<const LabelLayout&>(other).m_label == &m_label;
 }

@@ -55,7 +55,7 @@ public:
     void Measure() override;
     void Draw() override;
     int32_t GetEnd() const override { return m_start + m_text.GetLength(); }
-    bool IsSame(const Layout& other) const override;
+    bool IsSame(const Layout& other, int32_t shift) const override;
 
     const Str31& GetText() const { return m_text; }
 
@@ -99,7 +99,7 @@ public:
     // erasing it would cut off what overhangs into it (an italic letter before a blank).
     // Whoever redraws in place erases the paragraph's area first.
     int32_t GetEnd() const override { return m_start + m_count; }
-    bool IsSame(const Layout& other) const override;
+    bool IsSame(const Layout& other, int32_t shift) const override;
     bool CanBreakBefore(const Layout&) const override { return false; }
 
     int32_t GetCount() const { return m_count; }
@@ -143,7 +143,7 @@ public:
     Rect GetCaretRect(int32_t index) const override;
     // True from a layout of the component until `IsSame` has reported it once.
     bool IsChanged() const override { return m_changed; }
-    bool IsSame(const Layout& other) const override;
+    bool IsSame(const Layout& other, int32_t shift) const override;
     bool CanBreakBefore(const Layout& other) const override;
     TypeTag GetTypeTag() const override { return tags::StructureRun; }
 
@@ -217,7 +217,7 @@ public:
     void Draw() override;
     bool PosFromPoint(DocPos& out, Point point, bool nearest) override;
     bool IsChanged() const override { return true; }
-    bool IsSame(const Layout& other) const override;
+    bool IsSame(const Layout& other, int32_t shift) const override;
     bool CanBreakBefore(const Layout&) const override { return false; }
     TypeTag GetTypeTag() const override { return tags::LabelRun; }
 

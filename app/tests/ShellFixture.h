@@ -25,7 +25,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QSettings>
 #include <QString>
@@ -39,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace shelltest {
@@ -225,6 +228,32 @@ inline QImage OnScreen(QWidget& widget) {
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
+
+// What the window repaints, as its paint events ask for it.
+class Repaints final : public QObject {
+public:
+    explicit Repaints(QWidget& widget) : m_widget(widget) {
+        QCoreApplication::processEvents();
+        widget.installEventFilter(this);
+    }
+    ~Repaints() override { m_widget.removeEventFilter(this); }
+    // The rectangles painted since the last look, after the pending paints.
+    std::vector<QRect> Take() {
+        QCoreApplication::processEvents();
+        return std::exchange(m_painted, {});
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            m_painted.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+
+private:
+    QWidget& m_widget;
+    std::vector<QRect> m_painted;
+};
 
 // The keyboard, as the window system delivers it: into the focus widget of the window that has
 // the keyboard, wherever that is. False when no window has it: then the keys go nowhere.

@@ -314,32 +314,6 @@ TEST_F(ViewEditingTest, TheHighlightIsInvertedWithTheFocusAndFramedWithout) {
     delete elsewhere;
 }
 
-// What the window repaints, as its paint events ask for it.
-class Repaints final : public QObject {
-public:
-    explicit Repaints(QWidget& widget) : m_widget(widget) {
-        QCoreApplication::processEvents();
-        widget.installEventFilter(this);
-    }
-    ~Repaints() override { m_widget.removeEventFilter(this); }
-    // The rectangles painted since the last look, after the pending paints.
-    std::vector<QRect> Take() {
-        QCoreApplication::processEvents();
-        return std::exchange(m_painted, {});
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            m_painted.push_back(static_cast<QPaintEvent*>(event)->rect());
-        return false;
-    }
-
-private:
-    QWidget& m_widget;
-    std::vector<QRect> m_painted;
-};
-
 // In a long document, a moved caret, a selection grown by a key and each move of a selecting
 // drag repaint where the highlight changed, not the whole window; a button held still repaints
 // nothing.

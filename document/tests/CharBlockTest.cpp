@@ -254,6 +254,56 @@ TEST_F(CharBlockTest, APackedListIsSizedAndDisposedOfWithoutUnpacking) {
     EXPECT_EQ(loaded.GetAt(4), glyphs.GetGlyph(0, 'a'));
 }
 
+// Saving a document just opened writes its lists from the packed form: the bytes are those the
+// unpacked list writes, and the list stays packed (a save must not leave a component per
+// character behind it).
+TEST_F(CharBlockTest, APackedListSavesWithoutUnpacking) {
+    const std::string longRun(300, 'w'); // past one block's 255 characters
+    const struct {
+        const char* name;
+        std::function<void(CompList&)> build;
+    } cases[] = {
+        {"one face", [](CompList& l) { fakes::AppendChars(l, "plain"); }},
+        {"faces change",
+         [](CompList& l) {
+             fakes::AppendChars(l, "ab");
+             fakes::AppendChars(l, "xy", 3); // the math face's own character map
+             fakes::AppendChars(l, "c", 2);
+         }},
+        {"boxes among characters",
+         [](CompList& l) {
+             l.Append(new fakes::Box);
+             fakes::AppendChars(l, "ab");
+             l.Append(new fakes::Box);
+             l.Append(new fakes::Box);
+             fakes::AppendChars(l, "c");
+         }},
+        {"past a block", [&](CompList& l) { fakes::AppendChars(l, longRun); }},
+        {"Macintosh set",
+         [&](CompList& l) {
+             l.Append(glyphs.GetGlyph(0, 0xC4));
+             l.Append(glyphs.GetGlyph(0, 0xE9));
+         }},
+        {"empty", [](CompList&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompList written;
+        c.build(written);
+        const std::vector<uint8_t> stored = Store(written);
+        CompList loaded;
+        Load(loaded, stored);
+        const bool packed = loaded.IsPacked();
+        EXPECT_EQ(Store(loaded), stored);
+        EXPECT_EQ(loaded.IsPacked(), packed);
+        // Saved twice, and once unpacked, alike.
+        EXPECT_EQ(Store(loaded), stored);
+        EXPECT_EQ(loaded.GetCount(), written.GetCount());
+        (void)loaded.Children();
+        EXPECT_EQ(Store(loaded), stored);
+    }
+}
+
 TEST_F(CharBlockTest, TextCharactersAreStoredInTheMacintoshSet) {
     CompList list;
     list.Append(glyphs.GetGlyph(0, 0xC4));

@@ -45,10 +45,12 @@ void ClipboardStore::DropCache() {
 void ClipboardStore::Refresh() {
     // Another program's content is decoded once per change, not at every look (the Paste
     // command's enabling looks whenever the program waits).
-    const bool current =
-        m_cacheForeign ? m_port.Generation() == m_readGeneration : StillHolds(m_lastSerial);
-    if (m_cacheValid && !current) DropCache();
+    if (m_cacheValid && !CacheCurrent()) DropCache();
     if (!m_cacheValid) ReadClipboard();
+}
+
+bool ClipboardStore::CacheCurrent() {
+    return m_cacheForeign ? m_port.Generation() == m_readGeneration : StillHolds(m_lastSerial);
 }
 
 void ClipboardStore::ReadClipboard() {
@@ -125,6 +127,19 @@ Material ClipboardStore::TakeContent() {
 const Material* ClipboardStore::PeekContent() {
     Refresh();
     return m_cacheValid && !m_cache.IsEmpty() ? &m_cache : nullptr;
+}
+
+bool ClipboardStore::MayInsertAt(const DocRange& selection) {
+    if (!m_port.HasData()) return false;
+    // Private bytes of another copy of the program may hold a grid, which fits a grid's
+    // boundary: only they are decoded to answer. Another program's text or picture decodes as
+    // list material without one, which goes in anywhere in a list, so a large text is not read
+    // (nor kept) because the program waits for input.
+    if ((m_cacheValid && CacheCurrent()) || m_port.HasParagraphs()) {
+        const Material* content = PeekContent();
+        return content != nullptr && selection.CanInsertContent(*content);
+    }
+    return selection.start.kind == DocPos::kInList;
 }
 
 void ClipboardStore::Clear() {

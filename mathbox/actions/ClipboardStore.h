@@ -44,6 +44,8 @@ public:
 
     // Whether the clipboard offers any of the three formats.
     virtual bool HasData() = 0;
+    // Whether it offers the private format; like `HasData`, asked of the formats alone.
+    virtual bool HasParagraphs() = 0;
     // What the clipboard holds, or nothing when it cannot be opened.
     virtual std::optional<ClipboardData> Read() = 0;
     // Replaces the clipboard's content with `data`, marked with `owner`; false when the
@@ -89,6 +91,10 @@ public:
     // The current content for a look (the Paste command's enabling), without copying it; null
     // when there is none. Valid until the next call on the store.
     const Material* PeekContent();
+    // Whether the content may go in at the selection (the Paste command's enabling). Text and
+    // pictures of another program are not read for it, only their formats: they are read when
+    // pasted.
+    bool MayInsertAt(const DocRange& selection);
     // Frees the cache and empties the clipboard.
     void Clear();
     // Whether the clipboard still holds what this store's write `serial` put there.
@@ -97,6 +103,8 @@ public:
 private:
     // Decodes what the clipboard holds into the cache.
     void ReadClipboard();
+    // Whether a valid cache still shows what the clipboard holds.
+    bool CacheCurrent();
     void DropCache();
     // Writes `data` for the cache just made; the cache is valid when the clipboard took it.
     Serial WriteCached(const ClipboardData& data);

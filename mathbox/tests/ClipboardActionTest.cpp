@@ -29,6 +29,7 @@ public:
     bool HasData() override {
         return content && (content->paragraphs || content->text || content->picture);
     }
+    bool HasParagraphs() override { return content && content->paragraphs; }
     std::optional<ClipboardData> Read() override {
         ++reads;
         if (refuse) return std::nullopt;
@@ -404,6 +405,71 @@ TEST_F(ClipboardTest, ContentIsDecodedOncePerChangeAndPerPaste) {
     const int reads = port.reads;
     ASSERT_NE(store.PeekContent(), nullptr);
     ASSERT_NE(store.PeekContent(), nullptr);
+    EXPECT_EQ(port.reads, reads);
+}
+
+// Whether Paste is offered comes from the clipboard's formats: another program's text or
+// picture is not read for it (a large text on the clipboard costs the program nothing until it
+// is pasted), and the answer is the one its content would give at every kind of place.
+TEST_F(ClipboardTest, PasteIsOfferedFromTheFormatsWithoutReadingAnotherProgramsData) {
+    ClipboardData picture;
+    picture.picture = PictureBytes{'<', 's', 'v', 'g', '/', '>'};
+    const struct {
+        const char* name;
+        ClipboardData data;
+        bool read; // whether answering needs the data
+    } contents[] = {
+        {"text", TextData("theirs"), false},
+        {"picture", picture, false},
+        {"text and picture",
+         [&] {
+             ClipboardData both = TextData("both");
+             both.picture = picture.picture;
+             return both;
+         }(),
+         false},
+    };
+    const struct {
+        const char* name;
+        std::function<DocRange(ClipboardTest&)> at;
+    } places[] = {
+        {"caret", [](ClipboardTest& t) { return DocRange::Caret(ListPos(t.B(1), 2)); }},
+        {"selected text",
+         [](ClipboardTest& t) { return t.Range(ListPos(t.B(1), 1), ListPos(t.B(1), 2)); }},
+        {"row boundary",
+         [](ClipboardTest& t) { return DocRange::Caret(GridPos(t.target, 1, false)); }},
+        {"column boundary",
+         [](ClipboardTest& t) { return DocRange::Caret(GridPos(t.target, 2, true)); }},
+        {"variable boundary",
+         [](ClipboardTest& t) { return DocRange::Caret(VarPos(t.targetDerivative, 1)); }},
+    };
+    for (const auto& content : contents) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(content.name) + " at " + place.name);
+            port.TakeOver(content.data);
+            const int reads = port.reads;
+            const bool offered = store.MayInsertAt(place.at(*this));
+            EXPECT_EQ(port.reads, reads) << "the data was read";
+            const Material* decoded = store.PeekContent();
+            ASSERT_NE(decoded, nullptr);
+            EXPECT_EQ(offered, place.at(*this).CanInsertContent(*decoded));
+        }
+    }
+    // Another running copy's private bytes may hold a grid, which fits a grid's boundary: those
+    // are decoded to answer, and this program's own content answers from its cache.
+    const DocRange rows = Range(GridPos(grid, 1, false), GridPos(grid, 2, false));
+    ASSERT_TRUE(Run<CopyAction>(slotA, viewA, rows));
+    int reads = port.reads;
+    EXPECT_TRUE(store.MayInsertAt(DocRange::Caret(GridPos(target, 1, false))));
+    EXPECT_FALSE(store.MayInsertAt(DocRange::Caret(VarPos(targetDerivative, 1))));
+    EXPECT_EQ(port.reads, reads);
+    ClipboardStore other{port};
+    EXPECT_TRUE(other.MayInsertAt(DocRange::Caret(GridPos(target, 1, false))));
+    EXPECT_EQ(port.reads, reads + 1);
+    // Nothing on the clipboard: nothing offered, nothing read.
+    ASSERT_TRUE(port.Clear());
+    reads = port.reads;
+    EXPECT_FALSE(store.MayInsertAt(DocRange::Caret(ListPos(B(1), 2))));
     EXPECT_EQ(port.reads, reads);
 }
 

@@ -186,9 +186,9 @@ TEST_F(LayoutRunsTest, AStructureRunReportsItsComponentChangedOnce) {
     Layout* run = list.GetRuns().GetAt(0);
     EXPECT_EQ(box->GetOrigin(), Point(10, 20));
     EXPECT_TRUE(run->IsChanged());
-    EXPECT_FALSE(run->IsSame(*run));
+    EXPECT_FALSE(run->IsSame(*run, 0));
     EXPECT_FALSE(run->IsChanged());
-    EXPECT_TRUE(run->IsSame(*run));
+    EXPECT_TRUE(run->IsSame(*run, 0));
     // Measuring a component that needs no layout changes nothing.
     run->Measure();
     EXPECT_FALSE(run->IsChanged());
