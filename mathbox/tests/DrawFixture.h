@@ -69,4 +69,18 @@ inline int InkIn(const QImage& image, const Rect& r) {
     return ink;
 }
 
+// Pixels of the strokes that frame an empty slot on the window: the frame's gray, next to
+// another such pixel (an antialiased edge may hit that gray now and then, but not along a line).
+inline int FrameGrayPixels(const QImage& image) {
+    const auto gray = [&](int x, int y) { return image.pixel(x, y) == qRgb(0x80, 0x80, 0x80); };
+    int count = 0;
+    for (int y = 1; y + 1 < image.height(); ++y)
+        for (int x = 1; x + 1 < image.width(); ++x)
+            count +=
+                gray(x, y) && (gray(x - 1, y) || gray(x + 1, y) || gray(x, y - 1) || gray(x, y + 1))
+                    ? 1
+                    : 0;
+    return count;
+}
+
 } // namespace drawtest
