@@ -464,6 +464,60 @@ TEST_F(AnswerDisplayTest, SquareRootAnswersShowNoIndexBox) {
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
+// 2000! has 5,736 digits and no blank to end a line at: every line of the answer but the last
+// is filled to the column, and the last, holding what is left, is no wider.
+TEST_F(AnswerDisplayTest, ALongNumberFillsEveryLineButItsLast) {
+    StartWithDocument();
+    frame->resize(900, 900);
+    const int32_t answer = Calculate(Typed("2000!"), "Simplify");
+    ASSERT_NE(answer, 0);
+    ASSERT_EQ(Text(answer).size(), 5736u);
+    // The caret goes to a paragraph of its own at the end, which shows the answer's last lines.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Return);
+    Picture("answer-long-number.png");
+
+    std::vector<const Layout*> lines;
+    for (const Layout* run : Line(answer).GetRuns())
+        if (run->IsLineRun()) lines.push_back(run);
+    ASSERT_GT(lines.size(), 2u);
+    std::vector<int32_t> digits;
+    for (size_t k = 0; k + 1 < lines.size(); ++k)
+        digits.push_back(lines[k + 1]->GetStart() - lines[k]->GetStart());
+    digits.push_back(5737 - lines.back()->GetStart());
+    const int32_t full = digits.front();
+    EXPECT_GT(full, 31) << "more than one run of digits on a line";
+    for (size_t k = 0; k + 1 < digits.size(); ++k)
+        EXPECT_EQ(digits[k], full) << "line " << k;
+    EXPECT_LE(digits.back(), full);
+    EXPECT_GT(digits.back(), 0);
+
+    // On the window: the full lines that show stand one above the other, their ink as wide as
+    // each other's, and the last line's ink is no wider.
+    QCoreApplication::processEvents();
+    const QImage shown = view->viewport()->grab().toImage();
+    const Point offset = view->ScrollOffset();
+    std::vector<std::pair<int, int>> inks; // left and right ink edge of each line on screen
+    for (const Layout* line : lines) {
+        const Rect band = line->GetFrame().Shifted(Point(-offset.x, -offset.y));
+        if (band.top < 0 || band.bottom > shown.height()) continue;
+        int left = shown.width(), right = -1;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        inks.emplace_back(left, right);
+    }
+    ASSERT_GT(inks.size(), 3u) << "lines on the screen";
+    const int fullInk = inks.front().second - inks.front().first;
+    for (size_t k = 0; k + 1 < inks.size(); ++k)
+        EXPECT_NEAR(inks[k].second - inks[k].first, fullInk, 8) << "line " << k << " on screen";
+    EXPECT_LE(inks.back().second - inks.back().first, fullInk + 2);
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
 // A very large answer is placed whole, and soon: 250000! has 1,240,915 digits, one glyph each.
 // Placing it held the window for half a minute, the time going into copying the paragraph's
 // glyphs over and over as it grew; a test build would now spend minutes here, not seconds.
