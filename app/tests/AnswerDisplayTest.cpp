@@ -515,6 +515,24 @@ TEST_F(AnswerDisplayTest, ALongNumberFillsEveryLineButItsLast) {
     for (size_t k = 0; k + 1 < inks.size(); ++k)
         EXPECT_NEAR(inks[k].second - inks[k].first, fullInk, 8) << "line " << k << " on screen";
     EXPECT_LE(inks.back().second - inks.back().first, fullInk + 2);
+
+    // The HTML picture of the answer shows the same lines.
+    QTemporaryDir html;
+    ASSERT_TRUE(html.isValid());
+    ExportInto(html, cmd::kExportHtml);
+    const QStringList pictures = QDir(html.path()).entryList({QStringLiteral("*.png")});
+    const auto picture = std::find_if(pictures.begin(), pictures.end(), [&](const QString& name) {
+        return name.endsWith(QStringLiteral("htm%1.png").arg(answer - 1));
+    });
+    ASSERT_NE(picture, pictures.end()) << pictures.join(QLatin1Char(' ')).toStdString();
+    const QImage pictured(html.filePath(*picture));
+    pictured.save(shelltest::OutputPath(QStringLiteral("answer-long-number-html.png")));
+    const std::vector<std::pair<int, int>> rows = drawtest::InkLines(pictured);
+    ASSERT_EQ(rows.size(), lines.size());
+    const int fullRow = rows.front().second - rows.front().first;
+    for (size_t k = 0; k + 1 < rows.size(); ++k)
+        EXPECT_NEAR(rows[k].second - rows[k].first, fullRow, 8) << "line " << k << " pictured";
+    EXPECT_LE(rows.back().second - rows.back().first, fullRow + 2);
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace drawtest {
@@ -81,6 +82,29 @@ inline int FrameGrayPixels(const QImage& image) {
                     ? 1
                     : 0;
     return count;
+}
+
+// The lines of text in a picture, from the top: each a run of rows with ink between rows
+// without, given by the left and right edge of its ink.
+inline std::vector<std::pair<int, int>> InkLines(const QImage& image) {
+    std::vector<std::pair<int, int>> lines;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        int left = image.width(), right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (!IsWhite(image, x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        if (right < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine) lines.emplace_back(left, right);
+        lines.back() = {std::min(lines.back().first, left), std::max(lines.back().second, right)};
+        inLine = true;
+    }
+    return lines;
 }
 
 } // namespace drawtest
