@@ -33,7 +33,8 @@ bool WritePicturePng(const std::string& path, const PictureBytes& picture, int32
 // Children from..to (exclusive) of `list`, laid out as one line on their own, as they lay out in
 // their paragraph, and drawn onto a white image just large enough (drawn smaller, in
 // proportion, when that would pass the image limits of `CappedImageSize`); nothing when the
-// drawing layer cannot draw into images.
+// drawing layer cannot draw into images. A whole paragraph's list too wide for one line is
+// drawn in the lines its paragraph breaks it into, as the window shows them.
 std::optional<QImage> DrawListRange(const CompList& list, int32_t from, int32_t to);
 
 // Writes an image as an interlaced PNG through the off-screen picture.

@@ -267,36 +267,47 @@ void LayoutBuilder::BreakLines(std::vector<std::unique_ptr<Layout>>& input, List
             ++i;
         }
         // The last run of the line: all that fit, or the last before a run that may start a
-        // line (a word after a blank); a run too wide for any line stands alone.
+        // line (a word after a blank); a run too wide for any line stands alone. A line with no
+        // blank to end at that runs out of room inside a number ends between two digits
+        // instead, taking the number's first digits as `head`.
         int32_t e = n - 1;
+        std::unique_ptr<Layout> head;
         if (i < n) {
             e = s;
+            bool blank = false;
             for (int32_t j = i; j >= s + 2; --j)
                 if (input[j]->CanBreakBefore(*input[j - 1])) {
                     e = j - 1;
+                    blank = true;
                     break;
                 }
+            if (!blank) head = CutNumber(input, s, i, line->GetWidth(), x, e);
+        } else if (x > width) {
+            head = CutNumber(input, s, i, line->GetWidth(), x, e);
         }
 
-        Layout* p = input[s].get();
-        out.AppendRun(std::move(input[s]));
+        Layout* p = nullptr;
         bool remeasure = false;
-        for (int32_t k = s + 1; k <= e; ++k) {
-            std::unique_ptr<Layout>& run = input[k];
-            if (run->IsWhiteRun() && k == e && e != n - 1) {
-                run.reset(); // the blank a line breaks at is not shown
-                continue;
-            }
-            if (p->CanMerge(*run, MergesSpaces())) {
+        const auto append = [&](std::unique_ptr<Layout> run) {
+            if (p != nullptr && p->CanMerge(*run, MergesSpaces())) {
                 p->Merge(std::move(run));
                 remeasure = true;
-                continue;
+                return;
             }
             if (remeasure) p->Measure();
             remeasure = false;
             p = run.get();
             out.AppendRun(std::move(run));
+        };
+        for (int32_t k = s; k <= e; ++k) {
+            std::unique_ptr<Layout>& run = input[k];
+            if (k > s && run->IsWhiteRun() && k == e && e != n - 1 && head == nullptr) {
+                run.reset(); // the blank a line breaks at is not shown
+                continue;
+            }
+            append(std::move(run));
         }
+        if (head != nullptr) append(std::move(head));
         if (remeasure) p->Measure();
 
         int32_t total = 0;
@@ -311,6 +322,36 @@ void LayoutBuilder::BreakLines(std::vector<std::unique_ptr<Layout>>& input, List
         line->SetLineBox(extent);
         s = e + 1;
     } while (s < n);
+}
+
+std::unique_ptr<Layout> LayoutBuilder::CutNumber(std::vector<std::unique_ptr<Layout>>& input,
+                                                 int32_t s, int32_t i, int32_t indent, int32_t x,
+                                                 int32_t& e) const {
+    const int32_t width = m_right - m_left;
+    const int32_t n = static_cast<int32_t>(input.size());
+    const auto chars = [&](int32_t k) {
+        return k < n && input[k]->IsCharacterRun() ? static_cast<CharacterLayout*>(input[k].get())
+                                                   : nullptr;
+    };
+    if (indent + input[s]->GetWidth() > width) {
+        // The line's first run alone is too wide: cut it, even past the room, rather than not
+        // at all, so that every line takes something.
+        CharacterLayout* first = chars(s);
+        const int32_t k = first != nullptr ? first->DigitBreakWithin(width - indent, true) : 0;
+        if (k == 0) return nullptr;
+        e = s - 1;
+        return first->SplitHead(k);
+    }
+    CharacterLayout* over = chars(i);
+    if (over == nullptr) return nullptr;
+    const int32_t k = over->DigitBreakWithin(width - x, false);
+    if (k != 0) {
+        e = i - 1;
+        return over->SplitHead(k);
+    }
+    const CharacterLayout* before = chars(i - 1);
+    if (before != nullptr && before->EndsWithDigit() && over->StartsWithDigit()) e = i - 1;
+    return nullptr;
 }
 
 std::unique_ptr<Layout> LayoutBuilder::NewLabelRun(ParaComp& para) {

@@ -77,6 +77,15 @@ protected:
 private:
     std::vector<std::unique_ptr<Layout>> ScanRuns();
     void BreakLines(std::vector<std::unique_ptr<Layout>>& input, ListLines& out);
+    // Where a line with no blank to end at may end inside a number: between two digits, as
+    // late as the room allows, so that a number longer than a line fills each line but its
+    // last. The line starts at input run `s` after an indentation of `indent`; run `i` is the
+    // first that does not fit, the runs before it being `x` wide with the indentation. Gives
+    // the digits that end the line, split off the run they begin, and sets `e` to the line's
+    // last whole run (s - 1 when the head is all the line holds); null when no such place
+    // helps, `e` then changed only where the line ends between two runs of digits.
+    std::unique_ptr<Layout> CutNumber(std::vector<std::unique_ptr<Layout>>& input, int32_t s,
+                                      int32_t i, int32_t indent, int32_t x, int32_t& e) const;
     int32_t Points(const int32_t (&table)[10]) const;
 
     // Placement (one pass over the runs, a second over each justified line).

@@ -8,6 +8,8 @@
 #include "mathbox/LayoutBuilder.h"
 #include "mathbox/UprightNames.h"
 
+#include <string>
+
 namespace {
 
 bool IsOperatorClass(uint8_t code) {
@@ -113,6 +115,46 @@ bool CharacterLayout::IsSame(const Layout& other, int32_t shift) const {
     if (!Layout::IsSame(other, shift)) return false;
     const auto& same = static_cast<const CharacterLayout&>(other);
     return same.m_face == m_face && same.m_text == m_text;
+}
+
+namespace {
+
+bool IsDigit(uint8_t code) {
+    return code >= '0' && code <= '9';
+}
+
+} // namespace
+
+int32_t CharacterLayout::DigitBreakWithin(int32_t room, bool anyPlace) const {
+    const std::vector<int16_t> w = PrefixWidths();
+    int32_t first = 0;
+    int32_t last = 0;
+    for (int32_t k = 1; k < m_text.GetLength(); ++k) {
+        if (!IsDigit(m_text.GetAt(k - 1)) || !IsDigit(m_text.GetAt(k))) continue;
+        if (first == 0) first = k;
+        if (w[static_cast<size_t>(k)] <= room) last = k;
+    }
+    return last != 0 ? last : anyPlace ? first : 0;
+}
+
+bool CharacterLayout::StartsWithDigit() const {
+    return !m_text.IsEmpty() && IsDigit(m_text.GetAt(0));
+}
+
+bool CharacterLayout::EndsWithDigit() const {
+    return !m_text.IsEmpty() && IsDigit(m_text.GetAt(m_text.GetLength() - 1));
+}
+
+std::unique_ptr<Layout> CharacterLayout::SplitHead(int32_t count) {
+    std::unique_ptr<CharacterLayout> head = NewLike(m_start, m_text.GetAt(0));
+    for (int32_t k = 1; k < count; ++k)
+        head->m_text.AppendChar(static_cast<char>(m_text.GetAt(k)));
+    const std::string rest(m_text.View().substr(static_cast<size_t>(count)));
+    m_text = rest;
+    m_start += count;
+    head->Measure();
+    Measure();
+    return head;
 }
 
 bool WordLayout::AddChar(uint8_t code, int32_t face) {

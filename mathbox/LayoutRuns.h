@@ -41,7 +41,7 @@ protected:
     CompList* m_list;
     int32_t m_face;
 
-private:
+    // The width before each character and after the last, in the run's face.
     std::vector<int16_t> PrefixWidths() const;
 };
 
@@ -59,7 +59,21 @@ public:
 
     const Str31& GetText() const { return m_text; }
 
+    // A line with no blank to end at may still end between two digits, so that a long number
+    // fills its lines. The number of characters before the last such place in the run whose
+    // head is at most `room` wide; when none is that narrow, the first place if `anyPlace`,
+    // else 0. 0 too when the run holds no two neighbouring digits.
+    int32_t DigitBreakWithin(int32_t room, bool anyPlace) const;
+    // Whether the run's first (last) character is a digit.
+    bool StartsWithDigit() const;
+    bool EndsWithDigit() const;
+    // Hands the first `count` characters (0 < count < length) out as a measured run of the same
+    // kind; this run keeps the rest and is measured again.
+    std::unique_ptr<Layout> SplitHead(int32_t count);
+
 protected:
+    // A run of the same kind holding `code` at list position `start`.
+    virtual std::unique_ptr<CharacterLayout> NewLike(int32_t start, uint8_t code) const = 0;
     // Whether the base rules let a character of `face` join: room left and the same face.
     bool HasRoomFor(int32_t face) const;
     Str255 MeasuredText() const override { return Str255(m_text.View()); }
@@ -77,6 +91,11 @@ public:
     void Measure() override;
     bool CanBreakBefore(const Layout& other) const override;
     TypeTag GetTypeTag() const override { return tags::WordRun; }
+
+protected:
+    std::unique_ptr<CharacterLayout> NewLike(int32_t start, uint8_t code) const override {
+        return std::make_unique<WordLayout>(m_list, start, code, m_face);
+    }
 };
 
 class OperatorLayout final : public CharacterLayout {
@@ -85,6 +104,11 @@ public:
     bool AddChar(uint8_t code, int32_t face) override;
     bool CanBreakBefore(const Layout& other) const override;
     TypeTag GetTypeTag() const override { return tags::OperatorRun; }
+
+protected:
+    std::unique_ptr<CharacterLayout> NewLike(int32_t start, uint8_t code) const override {
+        return std::make_unique<OperatorLayout>(m_list, start, code, m_face);
+    }
 };
 
 // A stretch of blanks or of tabs; a tab is as wide as two blanks.

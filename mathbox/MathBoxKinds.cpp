@@ -59,8 +59,9 @@ OwnedComponent MathBoxFactory::SubsComp(BoxList script) {
 }
 
 OwnedComponent MathBoxFactory::SqrtComp(BoxList radicand, BoxList index, bool hasIndex) {
-    return OwnedComponent(new ::SqrtComp(TakeBoxes(std::move(radicand)),
-                                         hasIndex ? TakeBoxes(std::move(index)) : CompArray()));
+    if (!hasIndex) return OwnedComponent(new ::SqrtComp(TakeBoxes(std::move(radicand))));
+    return OwnedComponent(
+        new ::SqrtComp(TakeBoxes(std::move(radicand)), TakeBoxes(std::move(index))));
 }
 
 OwnedComponent MathBoxFactory::ParenComp(BoxList contents) {

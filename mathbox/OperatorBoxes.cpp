@@ -37,9 +37,40 @@ SqrtComp::SqrtComp(CompArray radicand, CompArray index)
     SetSizeLevel(0);
 }
 
+SqrtComp::SqrtComp(CompArray radicand) : SqrtComp(std::move(radicand), CompArray()) {
+    // Mode 0: the empty index's placeholder run measures nothing and draws nothing.
+    GetList(2)->SetOwner(this, 0);
+}
+
 OwnedComponent SqrtComp::Clone() const {
     std::vector<CompArray> lists = CopyLists();
-    return OwnedComponent(new SqrtComp(std::move(lists[0]), std::move(lists[1])));
+    auto* copy = new SqrtComp(std::move(lists[0]), std::move(lists[1]));
+    copy->GetList(2)->SetOwner(copy, GetList(2)->GetPlaceholderMode());
+    return OwnedComponent(copy);
+}
+
+bool SqrtComp::HasIndexSlot() const {
+    return GetList(2)->GetPlaceholderMode() != 0;
+}
+
+bool SqrtComp::IndexReachable() const {
+    return HasIndexSlot() || GetList(2)->GetCount() != 0;
+}
+
+CompList* SqrtComp::ListRightOf(const CompList* from) const {
+    return IndexReachable() ? NextIn(from, {1, 2}) : NextIn(from, {1});
+}
+
+CompList* SqrtComp::ListLeftOf(const CompList* from) const {
+    return IndexReachable() ? NextIn(from, {2, 1}) : NextIn(from, {1});
+}
+
+CompList* SqrtComp::ListAbove(const CompList* from) const {
+    return IndexReachable() ? Step(from, 1, 2) : nullptr;
+}
+
+CompList* SqrtComp::ListBelow(const CompList* from) const {
+    return Step(from, 2, 1);
 }
 
 void SqrtComp::SetSizeLevel(uint8_t level) {

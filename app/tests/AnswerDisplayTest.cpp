@@ -11,20 +11,28 @@
 #include "document/CompSequence.h"
 #include "document/DocRange.h"
 #include "document/ParaComp.h"
+#include "mathbox/LayoutRuns.h"
+#include "mathbox/MathBoxes.h"
+#include "mathbox/tests/DrawFixture.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +77,54 @@ protected:
         QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
         if (!Run(cmd::kEditCopy)) return {};
         return QGuiApplication::clipboard()->text();
+    }
+    // The Symbols bar's button for pi.
+    void Pi() {
+        int32_t id = shelltest::SymbolCommand(U'\U0001D70B');
+        if (id == 0) id = shelltest::SymbolCommand(U'\u03C0');
+        ASSERT_NE(id, 0) << "no pi on the Symbols bar";
+        ASSERT_TRUE(Run(id));
+    }
+    // The person's way to cos(pi/4): the name, the bar's pi, the rest.
+    std::function<void()> OfPi(const char* name, const char* over) {
+        return [this, name, over] {
+            QTest::keyClicks(view, (std::string(name) + "(").c_str());
+            Pi();
+            QTest::keyClicks(view, (std::string("/") + over).c_str());
+            // Out of the fraction that "/" may have made, then the closing parenthesis.
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClicks(view, ")");
+        };
+    }
+    // The view's pixels of a paragraph, as the window shows it.
+    QImage Shown(int32_t paragraph) {
+        QCoreApplication::processEvents();
+        const QImage whole = view->viewport()->grab().toImage();
+        const Rect frame = Page().GetAt(paragraph)->GetFrame();
+        const Point offset = view->ScrollOffset();
+        return whole.copy(
+            QRect(frame.left - offset.x, frame.top - offset.y, frame.Width(), frame.Height()));
+    }
+    // Every radical in a list and in the boxes it holds.
+    static std::vector<SqrtComp*> Radicals(const CompList& list) {
+        std::vector<SqrtComp*> found;
+        for (int32_t i = 1; i <= list.GetCount(); ++i) {
+            TextComp* comp = list.GetAt(i);
+            if (auto* root = dynamic_cast<SqrtComp*>(comp)) found.push_back(root);
+            for (int32_t n = 1; n <= comp->GetListCount(); ++n)
+                for (SqrtComp* inner : Radicals(*comp->GetList(n)))
+                    found.push_back(inner);
+        }
+        return found;
+    }
+    // File > Export as `command` into a fresh folder, which is kept for the test to look into.
+    QString ExportInto(QTemporaryDir& folder, int32_t command) {
+        child->Host().askSaveFileName = [&](const std::string& proposed) {
+            return std::optional<std::string>(
+                folder.filePath(QString::fromStdString(proposed)).toStdString());
+        };
+        Choose(command);
+        return folder.path();
     }
     // Typed as the person types it.
     std::function<void()> Typed(const char* text) {
@@ -318,6 +374,165 @@ TEST_F(AnswerDisplayTest, SimplifyNeverMakesAnExpressionLonger) {
         EXPECT_EQ(CopiedLastParagraph().toStdString(), row.copied);
     }
     Picture("answer-simplified.png");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// The kernel's square roots have no index: cos(pi/4) answers sqrt2/2, tan(pi/3) sqrt3, and
+// Simplify of sqrt8 (a root made with the Radical element) 2 sqrt2. None of them shows an empty
+// index box, on the window or in the HTML pictures, while the person's own root keeps its slot
+// as long as it can be filled in; no export writes an empty index.
+TEST_F(AnswerDisplayTest, SquareRootAnswersShowNoIndexBox) {
+    const struct {
+        const char* name;
+        std::function<void()> type;
+        const char* choice;
+        bool personsRoot; // the typed line holds a root made with the Radical element
+    } rows[] = {
+        {"cos(pi/4)", OfPi("cos", "4"), "Evaluate", false},
+        {"tan(pi/3)", OfPi("tan", "3"), "Evaluate", false},
+        {"sqrt 8", Root("8"), "Simplify", true},
+        {"sqrt 3", Root("3"), "Evaluate", true},
+    };
+    StartWithDocument();
+    frame->resize(900, 900);
+    std::vector<std::pair<int32_t, bool>> typed; // paragraph, holds the person's root
+    std::vector<int32_t> answers;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int32_t answer = Calculate(row.type, row.choice);
+        ASSERT_NE(answer, 0);
+        const std::vector<SqrtComp*> roots = Radicals(Line(answer));
+        ASSERT_FALSE(roots.empty()) << Text(answer);
+        for (SqrtComp* root : roots) {
+            EXPECT_FALSE(root->HasIndexSlot());
+            EXPECT_EQ(root->GetList(2)->GetBounds(), Rect());
+        }
+        for (SqrtComp* root : Radicals(Line(answer - 1)))
+            EXPECT_TRUE(root->HasIndexSlot()) << "the person's own root keeps its slot";
+        typed.emplace_back(answer - 1, row.personsRoot);
+        answers.push_back(answer);
+    }
+    // The caret goes to a paragraph of its own, away from what is looked at.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Return);
+    Picture("answer-square-roots.png");
+    for (int32_t answer : answers)
+        EXPECT_EQ(drawtest::FrameGrayPixels(Shown(answer)), 0) << "answer paragraph " << answer;
+    for (const auto& [paragraph, root] : typed)
+        if (root)
+            EXPECT_GT(drawtest::FrameGrayPixels(Shown(paragraph)), 10)
+                << "the empty slot still shows";
+
+    // The HTML pictures, one per paragraph in order (every paragraph is an equation): the
+    // person's sqrt3 and the kernel's, last of the rows, draw the same root of 3 with no frame;
+    // the kernel's has no room for an index either.
+    QTemporaryDir html;
+    ASSERT_TRUE(html.isValid());
+    ExportInto(html, cmd::kExportHtml);
+    const QStringList pages = QDir(html.path()).entryList({QStringLiteral("*.htm")});
+    ASSERT_EQ(pages.size(), 1);
+    QFile page(html.filePath(pages.first()));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString markup = QString::fromUtf8(page.readAll());
+    QStringList pictures;
+    const QRegularExpression source(QStringLiteral("SRC=\"([^\"]+)\""));
+    for (auto match = source.globalMatch(markup); match.hasNext();)
+        pictures << QUrl::fromPercentEncoding(match.next().captured(1).toUtf8());
+    ASSERT_EQ(pictures.size(), Page().GetCount()) << markup.toStdString();
+    const QImage persons(html.filePath(pictures[typed.back().first - 1]));
+    const QImage kernels(html.filePath(pictures[answers.back() - 1]));
+    ASSERT_FALSE(persons.isNull()) << pictures.join(QLatin1Char(' ')).toStdString();
+    ASSERT_FALSE(kernels.isNull());
+    persons.save(shelltest::OutputPath(QStringLiteral("answer-root-html-typed.png")));
+    kernels.save(shelltest::OutputPath(QStringLiteral("answer-root-html-answer.png")));
+    EXPECT_GT(kernels.width(), 5);
+    for (const QString& name : pictures)
+        EXPECT_EQ(drawtest::FrameGrayPixels(QImage(html.filePath(name))), 0) << name.toStdString();
+    EXPECT_LT(kernels.width(), persons.width());
+
+    // LaTeX: a root with an empty index is a square root.
+    QTemporaryDir latex;
+    ASSERT_TRUE(latex.isValid());
+    ExportInto(latex, cmd::kExportLatex);
+    std::string tex;
+    for (const QString& file : QDir(latex.path()).entryList({QStringLiteral("*.tex")})) {
+        QFile text(latex.filePath(file));
+        if (text.open(QIODevice::ReadOnly)) tex = text.readAll().toStdString();
+    }
+    ASSERT_NE(tex.find("\\sqrt"), std::string::npos) << tex;
+    EXPECT_EQ(tex.find("\\sqrt["), std::string::npos) << tex;
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// 2000! has 5,736 digits and no blank to end a line at: every line of the answer but the last
+// is filled to the column, and the last, holding what is left, is no wider.
+TEST_F(AnswerDisplayTest, ALongNumberFillsEveryLineButItsLast) {
+    StartWithDocument();
+    frame->resize(900, 900);
+    const int32_t answer = Calculate(Typed("2000!"), "Simplify");
+    ASSERT_NE(answer, 0);
+    ASSERT_EQ(Text(answer).size(), 5736u);
+    // The caret goes to a paragraph of its own at the end, which shows the answer's last lines.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Return);
+    Picture("answer-long-number.png");
+
+    std::vector<const Layout*> lines;
+    for (const Layout* run : Line(answer).GetRuns())
+        if (run->IsLineRun()) lines.push_back(run);
+    ASSERT_GT(lines.size(), 2u);
+    std::vector<int32_t> digits;
+    for (size_t k = 0; k + 1 < lines.size(); ++k)
+        digits.push_back(lines[k + 1]->GetStart() - lines[k]->GetStart());
+    digits.push_back(5737 - lines.back()->GetStart());
+    const int32_t full = digits.front();
+    EXPECT_GT(full, 31) << "more than one run of digits on a line";
+    for (size_t k = 0; k + 1 < digits.size(); ++k)
+        EXPECT_EQ(digits[k], full) << "line " << k;
+    EXPECT_LE(digits.back(), full);
+    EXPECT_GT(digits.back(), 0);
+
+    // On the window: the full lines that show stand one above the other, their ink as wide as
+    // each other's, and the last line's ink is no wider.
+    QCoreApplication::processEvents();
+    const QImage shown = view->viewport()->grab().toImage();
+    const Point offset = view->ScrollOffset();
+    std::vector<std::pair<int, int>> inks; // left and right ink edge of each line on screen
+    for (const Layout* line : lines) {
+        const Rect band = line->GetFrame().Shifted(Point(-offset.x, -offset.y));
+        if (band.top < 0 || band.bottom > shown.height()) continue;
+        int left = shown.width(), right = -1;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (qGray(shown.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        inks.emplace_back(left, right);
+    }
+    ASSERT_GT(inks.size(), 3u) << "lines on the screen";
+    const int fullInk = inks.front().second - inks.front().first;
+    for (size_t k = 0; k + 1 < inks.size(); ++k)
+        EXPECT_NEAR(inks[k].second - inks[k].first, fullInk, 8) << "line " << k << " on screen";
+    EXPECT_LE(inks.back().second - inks.back().first, fullInk + 2);
+
+    // The HTML picture of the answer shows the same lines.
+    QTemporaryDir html;
+    ASSERT_TRUE(html.isValid());
+    ExportInto(html, cmd::kExportHtml);
+    const QStringList pictures = QDir(html.path()).entryList({QStringLiteral("*.png")});
+    const auto picture = std::find_if(pictures.begin(), pictures.end(), [&](const QString& name) {
+        return name.endsWith(QStringLiteral("htm%1.png").arg(answer - 1));
+    });
+    ASSERT_NE(picture, pictures.end()) << pictures.join(QLatin1Char(' ')).toStdString();
+    const QImage pictured(html.filePath(*picture));
+    pictured.save(shelltest::OutputPath(QStringLiteral("answer-long-number-html.png")));
+    const std::vector<std::pair<int, int>> rows = drawtest::InkLines(pictured);
+    ASSERT_EQ(rows.size(), lines.size());
+    const int fullRow = rows.front().second - rows.front().first;
+    for (size_t k = 0; k + 1 < rows.size(); ++k)
+        EXPECT_NEAR(rows[k].second - rows[k].first, fullRow, 8) << "line " << k << " pictured";
+    EXPECT_LE(rows.back().second - rows.back().first, fullRow + 2);
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 

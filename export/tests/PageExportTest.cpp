@@ -10,7 +10,11 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace exporttest {
 namespace {
@@ -106,6 +110,34 @@ TEST_F(PageExportTest, EquationsAreTablesOfAPictureAndTheLabel) {
               "<td width=\"600\"><p align=\"Right\">&nbsp;</p></td></tr></table></p>\n");
     EXPECT_TRUE(Exists(FilePath("pic0.png")));
     EXPECT_TRUE(Exists(FilePath("pic1.png")));
+}
+
+// A display equation too long for one line is pictured as the window shows it: in the same
+// lines, each but the last as wide as the others and the last no wider. 300 digits make a few
+// lines; 6,000 would pass the widest a single line can be, which drew them as one gray bar.
+TEST_F(PageExportTest, ALongEquationIsPicturedInItsLines) {
+    for (const int count : {300, 6000}) {
+        SCOPED_TRACE(count);
+        ClearDocument();
+        std::string digits;
+        for (int k = 0; k < count; ++k)
+            digits += static_cast<char>('1' + k % 9);
+        ParaComp& equation = Para(Style::kPlainEquation);
+        Add(equation, digits, kMath);
+        Html();
+        const QImage image(QString::fromStdString(FilePath("pic0.png")));
+        ASSERT_FALSE(image.isNull());
+        image.save(QString::fromStdString(
+            drawtest::OutputPath("export-html-long-equation-" + std::to_string(count) + ".png")));
+        const std::vector<std::pair<int, int>> lines = drawtest::InkLines(image);
+        EXPECT_EQ(lines.size(), layouttest::LineRuns(equation).size());
+        ASSERT_GE(lines.size(), 3u);
+        const int full = lines.front().second - lines.front().first;
+        EXPECT_LE(full, port.GetColumnWidth() - port.GetLeftMargin());
+        for (size_t k = 0; k + 1 < lines.size(); ++k)
+            EXPECT_NEAR(lines[k].second - lines[k].first, full, 8) << "line " << k;
+        EXPECT_LE(lines.back().second - lines.back().first, full + 2);
+    }
 }
 
 TEST_F(PageExportTest, XhtmlMathIsMathML) {

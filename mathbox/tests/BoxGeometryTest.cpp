@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using boxtest::BoxTest;
@@ -161,15 +163,29 @@ TEST_P(BoxGeometryTest, ParenthesesTakeTheGlyphOrBuildUp) {
 }
 
 TEST_P(BoxGeometryTest, RadicalWithAndWithoutIndex) {
-    for (const char* index : {"", "3"}) {
-        SCOPED_TRACE(index);
-        auto* root = InPara<SqrtComp>(Make<SqrtComp>(Math("x+1"), Math(index)), kText);
+    // A root made by the person has an index slot as wide as the placeholder while it is
+    // empty; the kernel's square root has no slot at all, and so the least lead-in, u.
+    const struct {
+        const char* name;
+        std::function<OwnedComponent()> make;
+        bool emptyIndex;
+    } rows[] = {
+        {"an empty index slot", [] { return Make<SqrtComp>(Math("x+1"), Math("")); }, true},
+        {"an index", [] { return Make<SqrtComp>(Math("x+1"), Math("3")); }, false},
+        {"a square root without a slot", [] { return Make<SqrtComp>(Math("x+1")); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* root = InPara<SqrtComp>(row.make(), kText);
         ExpectSize(*root);
         const int32_t u = GetParam().unit;
         const Rect r = root->GetList(1)->GetBounds();
         const Rect i = root->GetList(2)->GetBounds();
         const int32_t h = r.bottom - r.top;
         const int32_t iw = std::max(i.right, u);
+        if (row.emptyIndex)
+            EXPECT_EQ(i, root->HasIndexSlot() ? PlaceholderAt(root->GetList(2)->GetSizeLevel())
+                                              : Rect());
         EXPECT_EQ(root->GetList(2)->GetSizeLevel(), root->GetSizeLevel() + 2);
         EXPECT_EQ(root->GetBounds(),
                   Rect(0, std::min(r.bottom - h / 2 - (i.bottom - i.top), r.top - 2 * u),

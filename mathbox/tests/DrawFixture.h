@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace drawtest {
@@ -67,6 +68,43 @@ inline int InkIn(const QImage& image, const Rect& r) {
         for (int x = std::max(r.left, 0); x < std::min(r.right, image.width()); ++x)
             ink += IsWhite(image, x, y) ? 0 : 1;
     return ink;
+}
+
+// Pixels of the strokes that frame an empty slot on the window: the frame's gray, next to
+// another such pixel (an antialiased edge may hit that gray now and then, but not along a line).
+inline int FrameGrayPixels(const QImage& image) {
+    const auto gray = [&](int x, int y) { return image.pixel(x, y) == qRgb(0x80, 0x80, 0x80); };
+    int count = 0;
+    for (int y = 1; y + 1 < image.height(); ++y)
+        for (int x = 1; x + 1 < image.width(); ++x)
+            count +=
+                gray(x, y) && (gray(x - 1, y) || gray(x + 1, y) || gray(x, y - 1) || gray(x, y + 1))
+                    ? 1
+                    : 0;
+    return count;
+}
+
+// The lines of text in a picture, from the top: each a run of rows with ink between rows
+// without, given by the left and right edge of its ink.
+inline std::vector<std::pair<int, int>> InkLines(const QImage& image) {
+    std::vector<std::pair<int, int>> lines;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        int left = image.width(), right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (!IsWhite(image, x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        if (right < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine) lines.emplace_back(left, right);
+        lines.back() = {std::min(lines.back().first, left), std::max(lines.back().second, right)};
+        inLine = true;
+    }
+    return lines;
 }
 
 } // namespace drawtest

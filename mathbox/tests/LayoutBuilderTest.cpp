@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace layouttest;
 
@@ -197,6 +198,90 @@ TEST_F(LayoutBuilderTest, ARunTooWideForAnyLineStandsAlone) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1]->GetStart(), 9);
     EXPECT_EQ(lines[2]->GetStart(), 10);
+}
+
+// A number has no blank to end a line at: a line that runs out of room inside one ends between
+// two of its digits, as late as the room allows, so every line but the last is full and the
+// last holds what is left. The fake port's characters are 10 pixels wide, so the 560-pixel
+// column takes 56 digits; the number's runs hold 31 digits each.
+TEST_F(LayoutBuilderTest, ALongNumberFillsEachOfItsLines) {
+    const auto digits = [](size_t count) {
+        std::string text;
+        for (size_t k = 0; k < count; ++k)
+            text += static_cast<char>('0' + (k * 7 + 3) % 10);
+        return text;
+    };
+    const struct {
+        const char* name;
+        int32_t style;
+        std::string text;
+        int32_t column;             // the column's width, C - M; 0 for the fixture's 560
+        std::vector<int32_t> shown; // the characters each line shows, in order
+    } rows[] = {
+        {"a paragraph", ParaStyle::kParagraph, digits(130), 0, {56, 56, 18}},
+        {"a plain equation", ParaStyle::kPlainEquation, digits(130), 0, {56, 56, 18}},
+        {"source code, indented 16", ParaStyle::kSourceCode, digits(130), 0, {54, 54, 22}},
+        {"lines ending on a run's end", ParaStyle::kParagraph, digits(124), 310, {31, 31, 31, 31}},
+        {"a sign before the digits", ParaStyle::kPlainEquation, "-" + digits(100), 0, {56, 45}},
+        {"a name and an equals sign before it",
+         ParaStyle::kPlainEquation,
+         "x=" + digits(100),
+         0,
+         {56, 46}},
+        {"a number after a blank starts its own line",
+         ParaStyle::kParagraph,
+         "ab " + digits(100),
+         0,
+         {2, 56, 44}},
+        {"a column narrower than a run",
+         ParaStyle::kParagraph,
+         digits(45),
+         100,
+         {10, 10, 10, 10, 5}},
+        {"a column narrower than a digit", ParaStyle::kParagraph, digits(3), 5, {1, 1, 1}},
+        {"a short number is left alone", ParaStyle::kPlainEquation, digits(40), 0, {40}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.column != 0) port.columnWidth = M() + row.column;
+        OwnedPara para = MakePara(row.style, row.text);
+        LayOut(*para);
+        const auto lines = LineRuns(*para);
+        const int32_t indent = lines[0]->GetBox().Width();
+        std::vector<int32_t> shown;
+        for (const Layout* line : lines)
+            shown.push_back((static_cast<const LineLayout*>(line)->GetLineWidth() - indent) /
+                            fakes::kCharWidth);
+        EXPECT_EQ(shown, row.shown);
+        // Every character is on exactly one line, in order.
+        int32_t next = lines[0]->GetStart();
+        for (size_t k = 1; k < lines.size(); ++k) {
+            next += shown[k - 1];
+            if (row.text[static_cast<size_t>(next - 1)] == ' ') ++next; // the dropped blank
+            EXPECT_EQ(lines[k]->GetStart(), next) << "line " << k;
+        }
+        port.columnWidth = M() + 560;
+    }
+}
+
+// The characters of a number cut across lines are found where they are drawn: a point on the
+// second line's first digit is that digit, and the caret before it stands at that line's start.
+TEST_F(LayoutBuilderTest, ACutNumberKeepsItsPositions) {
+    std::string text(100, '7');
+    OwnedPara para = MakePara(ParaStyle::kParagraph, text);
+    LayOut(*para);
+    const auto lines = LineRuns(*para);
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines[1]->GetStart(), 57);
+    const int32_t second = lines[1]->GetOrigin().y;
+    EXPECT_EQ(para->PosFromPoint(Point(M() + 3, second), true).index, 57);
+    EXPECT_EQ(para->PosFromPoint(Point(M() + 7, second), true).index, 58);
+    EXPECT_EQ(para->FindAt(Point(M() + 3, second)), para->GetList(1)->GetAt(57));
+    DocPos pos;
+    pos.SetAt(para->GetList(1), 57);
+    EXPECT_EQ(para->GetPositionRect(pos).left, M());
+    pos.SetAt(para->GetList(1), 56);
+    EXPECT_EQ(para->GetPositionRect(pos).left, M() + 550);
 }
 
 TEST_F(LayoutBuilderTest, AFailedBuildLeavesNoRunsAndTheSizeStackAsItWas) {

@@ -53,25 +53,6 @@ int LostInk(const QImage& whole, const QImage& part) {
     return lost;
 }
 
-bool IsFrameGray(QRgb pixel) {
-    return pixel == qRgb(0x80, 0x80, 0x80);
-}
-
-// Pixels of frame strokes: the frame's gray, next to another such pixel (an antialiased edge
-// may hit that gray now and then, but not along a line).
-int FrameGrayPixels(const QImage& image) {
-    int gray = 0;
-    for (int y = 1; y + 1 < image.height(); ++y)
-        for (int x = 1; x + 1 < image.width(); ++x)
-            gray +=
-                IsFrameGray(image.pixel(x, y)) &&
-                        (IsFrameGray(image.pixel(x - 1, y)) || IsFrameGray(image.pixel(x + 1, y)) ||
-                         IsFrameGray(image.pixel(x, y - 1)) || IsFrameGray(image.pixel(x, y + 1)))
-                    ? 1
-                    : 0;
-    return gray;
-}
-
 class TargetInkTest : public BoxTest {
 protected:
     TargetInkTest() {
@@ -192,9 +173,9 @@ TEST_F(TargetInkTest, EmptySlotFramesShowOnTheWindowOnly) {
         SCOPED_TRACE(name);
         TextComp* box = InPara(make(), boxtest::kEquation);
         const Rect frame = box->GetFrame();
-        EXPECT_GT(FrameGrayPixels(OnWindow()), 10);
+        EXPECT_GT(drawtest::FrameGrayPixels(OnWindow()), 10);
         EXPECT_EQ(box->GetFrame(), frame);
-        EXPECT_EQ(FrameGrayPixels(OnImage()), 0);
+        EXPECT_EQ(drawtest::FrameGrayPixels(OnImage()), 0);
 
         port.BeginMetafile(nullptr, para->GetFrame());
         para->DrawInRect(para->GetFrame());
@@ -202,9 +183,21 @@ TEST_F(TargetInkTest, EmptySlotFramesShowOnTheWindowOnly) {
         ASSERT_TRUE(picture.has_value());
         view.image.fill(Qt::white);
         port.PlayMetafile(*picture, para->GetFrame());
-        EXPECT_EQ(FrameGrayPixels(view.image), 0);
+        EXPECT_EQ(drawtest::FrameGrayPixels(view.image), 0);
         EXPECT_GT(drawtest::InkIn(view.image, para->GetFrame()), 50);
     }
+}
+
+// A square root the kernel answers has no index slot: nothing is framed even on the window,
+// and the sign's lead-in is no longer than the least an index leaves, u.
+TEST_F(TargetInkTest, ASquareRootWithoutASlotFramesNothing) {
+    auto* root = InPara<SqrtComp>(Make<SqrtComp>(Math("x+1")), boxtest::kEquation);
+    EXPECT_EQ(drawtest::FrameGrayPixels(OnWindow()), 0);
+    EXPECT_GT(drawtest::InkIn(OnWindow(), para->GetFrame()), 50);
+    EXPECT_EQ(root->GetList(2)->GetBounds(), Rect());
+    SizeGuard size(root->GetSizeLevel());
+    EXPECT_EQ(root->GetList(1)->GetOrigin().x - root->GetOrigin().x,
+              port.GetSpacing() + root->GetList(1)->GetBounds().Height() / 3 + port.GetSpacing());
 }
 
 } // namespace
