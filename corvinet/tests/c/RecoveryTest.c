@@ -1,0 +1,134 @@
+/* Going on after a fault without losing data, as a C program meets it, over the transport of
+ * argument 1 (with the echo peer of argument 2 for a device): a packet that ends short and the
+ * packets after it. */
+
+#define _POSIX_C_SOURCE 200809L
+#include "Channel.h"
+#include "Check.h"
+#include "corvinet/corvinet.h"
+
+#include <stdatomic.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+static void sleepFor(int milliseconds) {
+    struct timespec wait = {milliseconds / 1000, (long)(milliseconds % 1000) * 1000000L};
+    nanosleep(&wait, NULL);
+}
+
+/* Waits, a bounded time, until `link` has input or an error (QKReady answers 1 for both). */
+static int waitReady(QKLINK link) {
+    for (int i = 0; i < 4000; ++i) {
+        if (QKReady(link)) return 1;
+        sleepFor(5);
+    }
+    return 0;
+}
+
+/* Asks for the faulty packets: the echo peer sends them, a loopback link reads back its own. */
+static int receiveFaultyPackets(Channel* channel, const char* transport, int32_t first,
+                                int32_t good) {
+    QKLINK link = channel->link;
+    if (!isDeviceTransport(transport)) return putFaultyPackets(link, first, good) && QKFlush(link);
+    return QKPutFunction(link, "FaultyPackets", 2) && QKPutInteger(link, first) &&
+           QKPutInteger(link, good) && channelSend(channel);
+}
+
+/* How the reader meets the end of the short packet, each after its head f and the argument 1. */
+enum ShortEndMet { kReadingTheMissingArgument, kSkippingTheRest, kAskingReady, kTransferringF };
+
+/* The short packet's end costs the reader that packet only: once the error is cleared and the
+ * packet discarded, every packet after it arrives whole. With nothing after the last good
+ * packet, a lost packet would leave the reader waiting until its deadline. */
+static void shortPacketLosesNothingAfterIt(Channel* channel, const char* transport) {
+    static const struct {
+        const char* name;
+        enum ShortEndMet met;
+        int32_t good;
+    } cases[] = {
+        {"reading the missing argument, one packet after it", kReadingTheMissingArgument, 1},
+        {"reading the missing argument, two packets after it", kReadingTheMissingArgument, 2},
+        {"QKNewPacket before the short end", kSkippingTheRest, 1},
+        {"QKReady at the short end", kAskingReady, 1},
+        {"QKTransferExpression of the cut expression", kTransferringF, 2},
+    };
+    QKLINK link = channel->link;
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        checkSetCase("short packet over %s: %s", transport, cases[c].name);
+        const int32_t first = 42 + 10 * (int32_t)c;
+        if (!CHECK(receiveFaultyPackets(channel, transport, first, cases[c].good))) return;
+        int32_t count = 0;
+        int32_t value = 0;
+        CHECK_INT(QKNextPacket(link), 13);
+        if (cases[c].met == kTransferringF) {
+            CHECK_INT(QKTransferExpression(NULL, link), 0);
+        } else {
+            CHECK(QKCheckFunction(link, "f", &count));
+            CHECK_INT(count, 3);
+            CHECK(QKGetInteger(link, &value));
+            CHECK_INT(value, 1);
+        }
+        switch (cases[c].met) {
+        case kReadingTheMissingArgument:
+            CHECK(QKGetInteger(link, &value));
+            CHECK_INT(value, 2);
+            CHECK_INT(QKGetInteger(link, &value), 0);
+            break;
+        case kSkippingTheRest:
+            CHECK_INT(QKNewPacket(link), 0);
+            break;
+        case kAskingReady:
+            CHECK(QKGetInteger(link, &value));
+            CHECK(waitReady(link));
+            break;
+        case kTransferringF:
+            break;
+        }
+        CHECK_INT(QKError(link), QKERR_END_OF_PACKET);
+        int32_t owed = -1;
+        CHECK(QKExpressionsToGet(link, &owed));
+        CHECK_INT(owed, 0);
+        CHECK_INT(QKClearError(link), 1);
+        CHECK_INT(QKNewPacket(link), 1);
+        for (int32_t i = 0; i < cases[c].good; ++i) {
+            CHECK_INT(QKNextPacket(link), 13);
+            value = 0;
+            CHECK(QKGetInteger(link, &value));
+            CHECK_INT(value, first + i);
+            CHECK_INT(QKNewPacket(link), 1);
+        }
+        CHECK_INT(QKError(link), 0);
+        if (QKError(link) != 0) return; /* the stream is out of step: the rest would only echo */
+    }
+    checkSetCase("a whole packet after the short ones over %s", transport);
+    int32_t value = 0;
+    if (CHECK(QKPutFunction(channel->link, "g", 1) && QKPutInteger(channel->link, 7) &&
+              channelSend(channel)))
+        CHECK(QKCheckFunction(link, "g", NULL) && QKGetInteger(link, &value));
+    CHECK_INT(value, 7);
+    CHECK(QKNewPacket(link));
+}
+
+/* Runs one part of the program on a channel of its own, so that a fault one part leaves on its
+ * link does not hide what the others find. */
+static void onNewChannel(QKENV env, const char* transport, const char* peer,
+                         void (*part)(Channel*, const char*)) {
+    Channel channel;
+    checkSetCase("opening over %s", transport);
+    if (CHECK(channelOpen(&channel, env, transport, NULL, peer))) part(&channel, transport);
+    checkSetCase("closing over %s", transport);
+    CHECK_INT(channelClose(&channel), 0);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const char* transport = argv[1];
+    const char* peer = argc > 2 ? argv[2] : "";
+    QKENV env = QKInitialize(NULL);
+    if (!CHECK(env != NULL)) return checkResult();
+    onNewChannel(env, transport, peer, shortPacketLosesNothingAfterIt);
+    QKDeinitialize(env);
+    return checkResult();
+}
