@@ -1,6 +1,6 @@
 /* Going on after a fault without losing data, as a C program meets it, over the transport of
  * argument 1 (with the echo peer of argument 2 for a device): a packet that ends short and the
- * packets after it. */
+ * packets after it, and urgent messages that come before their handler is set. */
 
 #define _POSIX_C_SOURCE 200809L
 #include "Channel.h"
@@ -111,6 +111,81 @@ static void shortPacketLosesNothingAfterIt(Channel* channel, const char* transpo
     CHECK(QKNewPacket(link));
 }
 
+/* What a message handler was handed. Its own thread writes, this one reads. */
+static atomic_int delivered;
+static atomic_int lastCode;
+static atomic_int outOfOrder;
+
+static void recordMessage(QKLINK link, int32_t code, int32_t parameter) {
+    (void)link;
+    (void)parameter;
+    if (code <= atomic_load(&lastCode)) atomic_fetch_add(&outOfOrder, 1);
+    atomic_store(&lastCode, code);
+    atomic_fetch_add(&delivered, 1);
+}
+
+/* Messages that came while the link had no handler reach the handler set afterwards, whichever
+ * thread it runs on. The shared-memory ring keeps the latest eight of a burst; TCP keeps all. */
+static void messagesBeforeTheirHandler(Channel* channel, const char* transport) {
+    static const struct {
+        const char* name;
+        int ownThread;
+        int32_t first, count;
+    } cases[] = {
+        {"one message, a handler with a thread of its own", 1, 100, 1},
+        {"a burst of 40, a handler with a thread of its own", 1, 10, 40},
+#ifndef CORVINET_INTERFACE_1
+        {"one message, a handler on this thread", 0, 100, 1},
+        {"a burst of 40, a handler on this thread", 0, 10, 40},
+#endif
+    };
+    QKLINK link = channel->link;
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        checkSetCase("messages over %s: %s", transport, cases[c].name);
+        const int32_t first = cases[c].first;
+        const int32_t last = first + cases[c].count - 1;
+        atomic_store(&delivered, 0);
+        atomic_store(&lastCode, 0);
+        atomic_store(&outOfOrder, 0);
+        if (!CHECK(QKPutFunction(link, "Messages", 2) && QKPutInteger(link, first) &&
+                   QKPutInteger(link, cases[c].count) && channelSend(channel)))
+            return;
+        CHECK(QKCheckFunction(link, "Messages", NULL));
+        CHECK(QKNewPacket(link));
+        int ready = 0;
+        for (int i = 0; i < 1000 && !ready; ++i) {
+            ready = QKMessageReady(link);
+            if (!ready) sleepFor(5);
+        }
+        CHECK(ready);
+        /* Long enough for the device's watcher to have seen the message with no handler set. */
+        sleepFor(100);
+        CHECK_INT(atomic_load(&delivered), 0);
+
+#ifdef CORVINET_INTERFACE_1
+        QKMessageHandlerObject handler = QKCreateMessageHandler(channel->env, recordMessage, NULL);
+#else
+        QKMessageHandlerObject handler =
+            cases[c].ownThread ? QKCreateMessageHandler(channel->env, recordMessage, NULL)
+                               : QKCreateMessageHandler0(channel->env, recordMessage, NULL);
+#endif
+        if (!CHECK(handler != NULL)) return;
+        CHECK_INT(QKSetMessageHandler(link, handler), 1);
+        /* A handler on this thread is handed its messages while this thread waits on the link. */
+        for (int i = 0; i < 1000 && atomic_load(&lastCode) != last; ++i) {
+            if (!cases[c].ownThread) QKReady(link);
+            sleepFor(5);
+        }
+        CHECK_INT(atomic_load(&lastCode), last);
+        CHECK(atomic_load(&delivered) >= 1 && atomic_load(&delivered) <= cases[c].count);
+        CHECK_INT(atomic_load(&outOfOrder), 0);
+        CHECK_INT(QKMessageReady(link), 0);
+        CHECK_INT(QKError(link), 0);
+        QKSetMessageHandler(link, NULL);
+        QKDestroyMessageHandler(handler);
+    }
+}
+
 /* Runs one part of the program on a channel of its own, so that a fault one part leaves on its
  * link does not hide what the others find. */
 static void onNewChannel(QKENV env, const char* transport, const char* peer,
@@ -129,6 +204,8 @@ int main(int argc, char** argv) {
     QKENV env = QKInitialize(NULL);
     if (!CHECK(env != NULL)) return checkResult();
     onNewChannel(env, transport, peer, shortPacketLosesNothingAfterIt);
+    if (isDeviceTransport(transport))
+        onNewChannel(env, transport, peer, messagesBeforeTheirHandler);
     QKDeinitialize(env);
     return checkResult();
 }
