@@ -144,6 +144,7 @@ QK_API int32_t QKDestroy(QKLINK link, DeviceMainProc* device, DeviceStream** str
     passLaunchWatchOn(link);
     corvinet::endLaunchWatch(link->launch);
     link->launch = nullptr;
+    corvinet::releaseMarks(link);
     corvinet::releaseEngines(link);
     link->stream.close();
     releaseDeviceLink(link->device, device, stream);

@@ -1,6 +1,8 @@
 /* Going on after a fault without losing data, as a C program meets it, over the transport of
  * argument 1 (with the echo peer of argument 2 for a device): a packet that ends short and the
- * packets after it, and urgent messages that come before their handler is set. */
+ * packets after it, urgent messages that come before their handler is set, and marks still
+ * alive when their link ends. Under AddressSanitizer any leak or use of freed memory fails the
+ * program as well. */
 
 #define _POSIX_C_SOURCE 200809L
 #include "Channel.h"
@@ -186,6 +188,90 @@ static void messagesBeforeTheirHandler(Channel* channel, const char* transport) 
     }
 }
 
+/* Blocks handed out by the allocator of an environment of its own, and not given back yet. */
+static long liveBlocks;
+
+static void* countingAllocate(size_t size) {
+    ++liveBlocks;
+    return malloc(size);
+}
+
+static void countingFree(void* memory) {
+    if (memory) --liveBlocks;
+    free(memory);
+}
+
+enum MarkEnd { kCloseWithMarks, kDestroyOneThenClose, kCloseOriginalOfDuplicate, kEndWithMarks };
+
+/* A link ending gives back the marks made on it, and the stream blocks they pin: after QKEnd
+ * every block of the environment's allocator has come back. */
+static void marksEndWithTheirLink(const char* transport, const char* peer) {
+    static const struct {
+        const char* name;
+        enum MarkEnd end;
+    } cases[] = {
+        {"a mark alive at QKClose", kCloseWithMarks},
+        {"one of two marks destroyed, then QKClose", kDestroyOneThenClose},
+        {"a mark on a duplicate, its original closed first", kCloseOriginalOfDuplicate},
+        {"a mark alive when QKEnd closes the link", kEndWithMarks},
+    };
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        checkSetCase("marks over %s: %s", transport, cases[c].name);
+        unsigned char block[QK_PARAMETERS_SIZE];
+        QKNewParameters(block, 7, QKNewParameters(NULL, 0, 0) >> 16);
+        QKSetAllocParameter(block, countingAllocate, countingFree);
+        liveBlocks = 0;
+        QKENV env = QKBegin(block);
+        if (!CHECK(env != NULL)) return;
+        Channel channel;
+        if (!CHECK(channelOpen(&channel, env, transport, NULL, peer))) {
+            channelClose(&channel);
+            QKEnd(env);
+            continue;
+        }
+        QKLINK link = channel.link;
+        QKLINK reader = link;
+        int32_t error = 0;
+        if (cases[c].end == kCloseOriginalOfDuplicate) {
+            reader = QKDuplicateLink(link, "copy", &error);
+            CHECK(reader != NULL);
+        }
+        /* Enough to fill more than one stream block, so that the marks pin several. */
+        CHECK(QKPutFunction(link, "List", 3000));
+        for (int32_t i = 0; i < 3000; ++i)
+            QKPutInteger(link, i);
+        CHECK(channelSend(&channel));
+        int32_t value = -1;
+        if (reader) {
+            CHECK(QKCheckFunction(reader, "List", NULL));
+            QKMARK early = QKCreateMark(reader);
+            CHECK(QKGetInteger(reader, &value) && QKGetInteger(reader, &value));
+            QKMARK later = QKCreateMark(reader);
+            CHECK(early != NULL && later != NULL);
+            /* The marks work before their link ends. */
+            CHECK(QKSeekMark(reader, early, 1) == early && QKGetInteger(reader, &value));
+            CHECK_INT(value, 1);
+            if (cases[c].end == kDestroyOneThenClose) QKDestroyMark(reader, early);
+        }
+        switch (cases[c].end) {
+        case kCloseWithMarks:
+        case kDestroyOneThenClose:
+            CHECK_INT(QKClose(link), 1);
+            break;
+        case kCloseOriginalOfDuplicate:
+            CHECK_INT(QKClose(link), 1);
+            if (reader) CHECK_INT(QKClose(reader), 1);
+            break;
+        case kEndWithMarks:
+            break;
+        }
+        QKEnd(env);
+        channel.link = NULL; /* closed above, or by QKEnd */
+        CHECK_INT(channelClose(&channel), 0);
+        CHECK_INT(liveBlocks, 0);
+    }
+}
+
 /* Runs one part of the program on a channel of its own, so that a fault one part leaves on its
  * link does not hide what the others find. */
 static void onNewChannel(QKENV env, const char* transport, const char* peer,
@@ -207,5 +293,6 @@ int main(int argc, char** argv) {
     if (isDeviceTransport(transport))
         onNewChannel(env, transport, peer, messagesBeforeTheirHandler);
     QKDeinitialize(env);
+    marksEndWithTheirLink(transport, peer);
     return checkResult();
 }
