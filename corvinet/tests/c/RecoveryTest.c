@@ -1,8 +1,8 @@
 /* Going on after a fault without losing data, as a C program meets it, over the transport of
  * argument 1 (with the echo peer of argument 2 for a device): a packet that ends short and the
- * packets after it, urgent messages that come before their handler is set, and marks still
- * alive when their link ends. Under AddressSanitizer any leak or use of freed memory fails the
- * program as well. */
+ * packets after it, urgent messages that come before their handler is set, marks still alive
+ * when their link ends, and a transfer asked for a negative number of bytes. Under
+ * AddressSanitizer any leak or use of freed memory fails the program as well. */
 
 #define _POSIX_C_SOURCE 200809L
 #include "Channel.h"
@@ -272,6 +272,47 @@ static void marksEndWithTheirLink(const char* transport, const char* peer) {
     }
 }
 
+#ifndef CORVINET_INTERFACE_1 /* QKTransfer0 is an interface-2 function */
+/* A negative byte count moves nothing and says why on both links; the data stays to be read. */
+static void negativeTransferIsAnError(Channel* channel, const char* transport) {
+    QKLINK link = channel->link;
+    checkSetCase("QKTransfer0 over %s", transport);
+    if (!CHECK(QKPutFunction(link, "h", 1) && QKPutInteger(link, 9) && channelSend(channel)))
+        return;
+    CHECK(waitReady(link));
+    int32_t error = 0;
+    QKLINK destination = QKLoopbackOpen(channel->env, &error);
+    if (!CHECK(destination != NULL)) return;
+    static const struct {
+        const char* name;
+        int toLoopback;
+        int32_t count;
+        int32_t result, error;
+    } cases[] = {
+        {"-1 bytes, discarded", 0, -1, 0, QKERR_GET_SEQUENCE},
+        {"-1 bytes to a loopback link", 1, -1, 0, QKERR_GET_SEQUENCE},
+        {"the most negative count to a loopback link", 1, INT32_MIN, 0, QKERR_GET_SEQUENCE},
+        {"no bytes", 1, 0, 1, 0},
+    };
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        checkSetCase("QKTransfer0 over %s: %s", transport, cases[c].name);
+        QKLINK to = cases[c].toLoopback ? destination : NULL;
+        CHECK_INT(QKTransfer0(to, link, cases[c].count), cases[c].result);
+        CHECK_INT(QKError(link), cases[c].error);
+        if (to) CHECK_INT(QKError(to), cases[c].error);
+        QKClearError(link);
+        QKClearError(destination);
+    }
+    checkSetCase("QKTransfer0 over %s: the packet after the refused transfers", transport);
+    int32_t value = 0;
+    CHECK(QKCheckFunction(link, "h", NULL) && QKGetInteger(link, &value));
+    CHECK_INT(value, 9);
+    CHECK(QKNewPacket(link));
+    CHECK_INT(QKReady(destination), 0);
+    QKClose(destination);
+}
+#endif
+
 /* Runs one part of the program on a channel of its own, so that a fault one part leaves on its
  * link does not hide what the others find. */
 static void onNewChannel(QKENV env, const char* transport, const char* peer,
@@ -292,6 +333,9 @@ int main(int argc, char** argv) {
     onNewChannel(env, transport, peer, shortPacketLosesNothingAfterIt);
     if (isDeviceTransport(transport))
         onNewChannel(env, transport, peer, messagesBeforeTheirHandler);
+#ifndef CORVINET_INTERFACE_1
+    onNewChannel(env, transport, peer, negativeTransferIsAnError);
+#endif
     QKDeinitialize(env);
     marksEndWithTheirLink(transport, peer);
     return checkResult();
