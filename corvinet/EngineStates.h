@@ -18,4 +18,7 @@ int32_t shareEngines(QKLINK copy, QKLINK original);
 // At destroy: releases what attachEngines or shareEngines made (the shared put state with its
 // last user). Harmless on a link that never got either.
 void releaseEngines(QKLINK link);
+// At destroy: frees the marks still alive on the link (a mark used after that is the caller's
+// fault, as any handle of a destroyed link is).
+void releaseMarks(QKLINK link);
 } // namespace corvinet

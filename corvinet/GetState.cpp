@@ -113,7 +113,7 @@ LinkError GetState::readTypeByte(LinkStream& in) {
             // A newline or `]` where an expression is still owed ends the packet early; where
             // none is owed it is skipped, like the other terminators anywhere.
             if (b == wire::kTerminator || b == wire::kEndOfPacket) {
-                if (m_owed > 0) return QKERR_END_OF_PACKET;
+                if (m_owed > 0) return endPacketEarly();
                 continue;
             }
             if (wire::isTerminator(b) || b == wire::kIgnored) continue;
@@ -147,6 +147,18 @@ LinkError GetState::readTypeByte(LinkStream& in) {
     m_phase = kFresh;
     m_remaining = -1;
     return 0;
+}
+
+// The packet in hand ended before all it owed had come: nothing of it is left on the wire, so
+// it owes nothing more and the next byte begins the next packet. Skipping on (QKNewPacket) must
+// not read that packet as the rest of this one.
+LinkError GetState::endPacketEarly() {
+    m_owed = 0;
+    m_arrayActive = false;
+    m_arrayLeft.clear();
+    m_rawArrayData = false;
+    m_rawArrayLeaves = 0;
+    return QKERR_END_OF_PACKET;
 }
 
 // Inside an array only its own parts may come: in the mapped view its leaves (the functions
@@ -750,10 +762,13 @@ LinkError GetState::ready(LinkStream& in, bool& answer) {
         if (b == LinkStream::kFailed) return in.lastError();
         const bool separator =
             wire::isTerminator(static_cast<unsigned>(b)) || b == wire::kEndOfPacket;
-        if (!separator || m_owed > 0) {
-            return b == wire::kEndOfPacket ? QKERR_END_OF_PACKET : 0;
-        }
         uint8_t consumed;
+        if (b == wire::kEndOfPacket && m_owed > 0) {
+            // The packet ends short here: taken as a read would take it.
+            if (const LinkError rc = in.getByte(consumed)) return rc;
+            return endPacketEarly();
+        }
+        if (!separator || m_owed > 0) return 0;
         if (const LinkError rc = in.getByte(consumed)) return rc;
     }
 }

@@ -18,7 +18,8 @@
 // The owed count is the number of expressions the current packet still owes: reading a token
 // takes one (0 counts as the packet's one expression), a function's argument count adds its
 // head and its arguments. While nothing is owed, end-of-packet and terminator bytes are
-// separators; a packet end while something is owed is QKERR_END_OF_PACKET.
+// separators; a packet end while something is owed is QKERR_END_OF_PACKET, and that packet is
+// over: it owes nothing more, so that skipping it leaves the next packet whole.
 //
 // An array (`A` token) has two views. The mapped view reads it as nested functions: one
 // function token and head symbol per level, made from its shape block, with the leaves read
@@ -129,6 +130,7 @@ private:
     LinkError readByte(LinkStream& in, uint8_t& b);
     LinkError readCount(LinkStream& in, int64_t& n, int64_t* fieldBytes = nullptr);
     LinkError readTypeByte(LinkStream& in);
+    LinkError endPacketEarly();
     LinkError readSize(LinkStream& in);
     LinkError readTerminator(LinkStream& in);
     LinkError skipRemaining(LinkStream& in);

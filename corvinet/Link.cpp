@@ -144,6 +144,7 @@ QK_API int32_t QKDestroy(QKLINK link, DeviceMainProc* device, DeviceStream** str
     passLaunchWatchOn(link);
     corvinet::endLaunchWatch(link->launch);
     link->launch = nullptr;
+    corvinet::releaseMarks(link);
     corvinet::releaseEngines(link);
     link->stream.close();
     releaseDeviceLink(link->device, device, stream);
@@ -220,8 +221,14 @@ QK_API int32_t QKDeviceInformation(QKLINK link, uint32_t item, void* buffer, int
 }
 
 QK_API int32_t QKTransfer0(QKLINK destination, QKLINK source, int32_t count) noexcept try {
-    if (!source || source->error != 0 || count < 0) return 0;
+    if (!source || source->error != 0) return 0;
     if (destination && destination->error != 0) return 0;
+    if (count < 0) {
+        // No byte is read or written; the caller learns why from either link.
+        source->setError(QKERR_GET_SEQUENCE);
+        if (destination) destination->setError(QKERR_GET_SEQUENCE);
+        return 0;
+    }
     uint8_t piece[256];
     while (count > 0) {
         std::size_t want = std::min<std::size_t>(sizeof piece, static_cast<std::size_t>(count));

@@ -21,6 +21,7 @@ class GetState;
 struct LaunchWatch;
 } // namespace corvinet
 struct QKArrayStateRecord;
+struct QKMarkRecord;
 
 struct QKLinkRecord {
     int32_t error = QKERR_UNCONNECTED;
@@ -43,6 +44,9 @@ struct QKLinkRecord {
     QKArrayStateRecord* getArray = nullptr;
     QKArrayStateRecord* putArray = nullptr;
     const void* putArraySource = nullptr; // the state whose shape putArray copied, never read
+    // The marks made on this link and not yet destroyed (a list through the marks); freed with
+    // the link, since each pins the link's input.
+    QKMarkRecord* marks = nullptr;
     // The program this link launched, watched until the link ends (Launch.h); owned.
     corvinet::LaunchWatch* launch = nullptr;
 

@@ -3,6 +3,7 @@
 
 #include "ArrayState.h"
 #include "EngineGate.h"
+#include "EngineStates.h"
 #include "Environment.h"
 #include "ExportGuard.h"
 #include "NumberCodes.h"
@@ -12,11 +13,15 @@
 #include <new>
 
 // A saved read position. Allocated from the environment; the stream mark pins the data after
-// it, so the link can return there until the mark is destroyed.
+// it, so the link can return there until the mark is destroyed. The link that made it keeps it
+// in its list of marks and frees it when it is destroyed itself.
 struct QKMarkRecord {
     explicit QKMarkRecord(const corvinet::GetState& state) : get(state) {}
     corvinet::StreamMark stream;
     corvinet::GetState get;
+    QKLINK owner = nullptr;
+    QKMarkRecord* previous = nullptr;
+    QKMarkRecord* next = nullptr;
 };
 
 using namespace corvinet;
@@ -28,6 +33,29 @@ LinkError skipExpressions(QKLINK link, GetState& get, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         if (const LinkError rc = get.skipExpression(link->stream)) return rc;
     return 0;
+}
+
+void linkMark(QKLINK link, QKMARK mark) {
+    mark->owner = link;
+    mark->next = link->marks;
+    if (link->marks) link->marks->previous = mark;
+    link->marks = mark;
+}
+
+void unlinkMark(QKMARK mark) {
+    if (mark->previous)
+        mark->previous->next = mark->next;
+    else
+        mark->owner->marks = mark->next;
+    if (mark->next) mark->next->previous = mark->previous;
+}
+
+// Frees a mark and its pin on its link's input.
+void freeMark(QKMARK mark) {
+    QKLINK owner = mark->owner;
+    unlinkMark(mark);
+    owner->stream.releaseMark(mark->stream);
+    owner->env()->memory.destroy(mark);
 }
 
 LinkError seek(QKLINK link, QKMARK mark, int32_t count) {
@@ -171,6 +199,7 @@ QK_API QKMARK QKCreateMark(QKLINK link) noexcept try {
         link->setError(rc.code());
         return nullptr;
     }
+    linkMark(link, mark);
     return mark;
 } catch (...) {
     return corvinet::exportFailed<QKMARK>(link);
@@ -191,11 +220,19 @@ QK_API QKMARK QKSeekToMark(QKLINK link, QKMARK mark, int32_t count) noexcept try
 
 QK_API void QKDestroyMark(QKLINK link, QKMARK mark) noexcept try {
     if (!link || !mark) return;
-    link->stream.releaseMark(mark->stream);
-    link->env()->memory.destroy(mark);
+    freeMark(mark);
 } catch (...) {
     corvinet::exportFailed(link);
 }
+
+namespace corvinet {
+
+void releaseMarks(QKLINK link) {
+    while (link->marks)
+        freeMark(link->marks);
+}
+
+} // namespace corvinet
 
 QK_API int32_t QKAlign(QKLINK link, QKLINK other) noexcept try {
     if (!link || !other || link->error != 0 || other->error != 0) return 0;

@@ -249,6 +249,92 @@ TEST_F(GetSide, DamagedInput) {
     }
 }
 
+// A packet that ends where an expression is still owed is over: once the error is cleared,
+// QKNewPacket has nothing of it left to skip and the next packet arrives whole, however the
+// reader was walking the packet (a function, either view of an array) and whichever call met
+// its end.
+TEST_F(GetSide, ShortPacketLeavesTheNextPacketWhole) {
+    // An array of three leaves cut after two: its frame as this library writes it, then the
+    // two leaves as single tokens.
+    const int32_t leaves[] = {1, 2, 3};
+    const int32_t dims[] = {3};
+    ASSERT_TRUE(QKPutIntegerArray(link, leaves, dims, nullptr, 1));
+    std::string array = wire();
+    const std::size_t run = array.rfind("P\x43\xE4");
+    ASSERT_NE(run, std::string::npos) << "the leaves go out as one packed run";
+    array = array.substr(0, run) + "\xE4\x01\x00\x00\x00\n\xE4\x02\x00\x00\x00\n"s;
+
+    // f[1] whose f announces two arguments.
+    const std::string kShortFunction = "F\x42#\x44"
+                                       "A~\x41"
+                                       "f\n\xE4\x01\x00\x00\x00\n]"s;
+
+    enum class Walk { kTyped, kRaw, kSkip, kReady };
+    struct Case {
+        const char* name;
+        std::string packet;
+        Walk walk;
+    } cases[] = {
+        {"function owing an argument, read", kShortFunction, Walk::kTyped},
+        {"function owing an argument, skipped", kShortFunction, Walk::kSkip},
+        {"function owing an argument, asked QKReady", kShortFunction, Walk::kReady},
+        {"newline where an argument is owed",
+         "F\x41#\x44"
+         "A~\x41"
+         "f\n\n"s,
+         Walk::kTyped},
+        {"array cut short, read as functions", array + "]", Walk::kTyped},
+        {"array cut short, skipped", array + "]", Walk::kSkip},
+        {"array cut short, read raw", array + "]", Walk::kRaw},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(nullptr);
+        feed(c.packet + "#\x47"
+                        "A~\x44"
+                        "next\n]");
+        switch (c.walk) {
+        case Walk::kTyped:
+            for (int i = 0; i < 12 && QKError(link) == 0; ++i) {
+                int32_t n = 0;
+                if (QKGetNext(link) == QKTOK_FUNCTION) QKGetArgCount(link, &n);
+            }
+            break;
+        case Walk::kRaw:
+            for (int i = 0; i < 12 && QKError(link) == 0; ++i) {
+                int32_t n = 0;
+                unsigned char piece[16];
+                const int token = QKGetNextRaw(link);
+                if (token == 'A' || token == 'F')
+                    QKGetRawArgCount(link, &n);
+                else if (token != 0 && QKRawBytesToGet(link, &n))
+                    QKGetRawData(link, piece, sizeof piece, &n);
+            }
+            break;
+        case Walk::kSkip:
+            EXPECT_EQ(QKGetNext(link), QKTOK_FUNCTION);
+            EXPECT_FALSE(QKNewPacket(link));
+            break;
+        case Walk::kReady: {
+            int32_t n = 0;
+            ASSERT_TRUE(QKCheckFunction(link, "f", &n));
+            ASSERT_TRUE(QKGetInteger(link, &n));
+            EXPECT_TRUE(QKReady(link)) << "an error to report is something to read";
+            break;
+        }
+        }
+        EXPECT_EQ(QKError(link), QKERR_END_OF_PACKET) << QKErrorMessage(link);
+        int32_t owed = -1;
+        ASSERT_TRUE(QKExpressionsToGet(link, &owed));
+        EXPECT_EQ(owed, 0);
+        ASSERT_TRUE(QKClearError(link));
+        ASSERT_TRUE(QKNewPacket(link));
+        EXPECT_TRUE(QKCheckSymbol(link, "next"));
+        EXPECT_EQ(QKError(link), 0) << QKErrorMessage(link);
+        EXPECT_FALSE(QKReady(link));
+    }
+}
+
 // A code whose size works out to 0 bytes (bit 0x08 set, bit 0x10 clear) is a number with no bytes,
 // not damage: the token is read whole and the next one follows.
 TEST_F(GetSide, ZeroByteNumbersAreTokens) {

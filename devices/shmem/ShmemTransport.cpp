@@ -76,6 +76,9 @@ public:
 private:
     // Messages reach a handler through the watcher.
     bool acceptsHandler() const override { return m_watcher.joinable(); }
+    // Messages that came before the handler wait in the ring, their signal already taken by a
+    // watcher that had no one to hand them to: the watcher looks at the ring again.
+    void handlerChanged() override { signalEvent(m_messageEvent.get()); }
     int32_t connectToListener();
     int32_t waitForPeer();
     bool attach(Descriptor socket, Endpoint& peer);

@@ -372,6 +372,7 @@ TEST_F(ShmemLinks, MessageHandlersRunOnTheirOwnThreadOrWhileTheLinkWaits) {
         TransportLink* connector = make(QKMODE_CONNECT, name.c_str());
         connectPair(listener, connector);
         testing::checkMessageDelivery(listener, connector, ownThread);
+        testing::checkLateHandler(listener, connector, ownThread);
     }
 }
 

@@ -305,6 +305,7 @@ TEST_F(TcpLinks, MessageHandlersRunOnTheirOwnThreadOrWhileTheLinkWaits) {
         ASSERT_EQ(connector->connect(), kConnected);
         ASSERT_EQ(waited.get(), kConnected);
         testing::checkMessageDelivery(listener, connector, ownThread);
+        testing::checkLateHandler(listener, connector, ownThread);
     }
 }
 

@@ -146,6 +146,28 @@ inline void checkMessageDelivery(TransportLink* receiver, TransportLink* sender,
     corvinet::destroyCallbackRecord(handler);
 }
 
+// A message that came while no handler was set reaches the handler set later, as it would one
+// set before: the watcher that saw it arrive with no one to hand it to must not pass it by.
+inline void checkLateHandler(TransportLink* receiver, TransportLink* sender, bool ownThread) {
+    ASSERT_EQ(sender->writeMessage(9, 10), 1);
+    for (int i = 0; i < 400 && receiver->hasMessage() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(receiver->hasMessage(), 1);
+    // Long enough for the watcher to have seen the message with no handler set.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QKCallbackRecord* handler = RecordingHandler::make(ownThread);
+    ASSERT_TRUE(receiver->setMessageHandler(handler, nullptr));
+    for (int i = 0; i < 400 && RecordingHandler::code == 0; ++i) {
+        if (!ownThread) EXPECT_EQ(receiver->hasData(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(RecordingHandler::code, 9);
+    EXPECT_EQ(RecordingHandler::parameter, 10);
+    EXPECT_EQ(receiver->hasMessage(), 0);
+    receiver->setMessageHandler(nullptr, nullptr);
+    corvinet::destroyCallbackRecord(handler);
+}
+
 // Reads what a gone peer left until the stream ends; it must end, and then be closed.
 inline void expectStreamEnds(DeviceStream* stream) {
     for (int i = 0; i < 100 && stream->state == kStateConnected; ++i) {

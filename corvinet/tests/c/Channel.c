@@ -131,6 +131,18 @@ int channelOpen(Channel* channel, QKENV env, const char* transport, const char* 
     return establish(channel->link, features);
 }
 
+int putFaultyPackets(QKLINK link, int32_t first, int32_t good) {
+    /* The put side counts no arguments: the packet ends where the caller ends it. */
+    if (!QKPutFunction(link, "EvaluatePacket", 1) || !QKPutFunction(link, "f", 3) ||
+        !QKPutInteger(link, 1) || !QKPutInteger(link, 2) || !QKEndPacket(link))
+        return 0;
+    for (int32_t i = 0; i < good; ++i)
+        if (!QKPutFunction(link, "EvaluatePacket", 1) || !QKPutInteger(link, first + i) ||
+            !QKEndPacket(link))
+            return 0;
+    return 1;
+}
+
 int channelSend(Channel* channel) {
     restartDeadline(20);
     return QKEndPacket(channel->link) && QKFlush(channel->link);

@@ -35,6 +35,11 @@ int channelSend(Channel* channel);
  * when it did not end in time. */
 int channelClose(Channel* channel);
 
+/* Puts what a faulty peer sends: EvaluatePacket[f[1, 2]] whose f announces three arguments, so
+ * that the packet ends where one more is owed, then `good` whole packets EvaluatePacket[first],
+ * EvaluatePacket[first + 1], ...; each packet ended, nothing flushed. 1 when all went out. */
+int putFaultyPackets(QKLINK link, int32_t first, int32_t good);
+
 /* The deadline that yield functions stop waits at, some seconds from now. */
 void restartDeadline(int seconds);
 int32_t stopAtDeadline(QKLINK link, QKYieldParameters parameters);

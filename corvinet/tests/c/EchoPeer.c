@@ -3,8 +3,11 @@
  * argument, or by negotiating when that is "negotiate") and then sends every packet it reads
  * back, until the link ends. A packet Array[kind, array] is read with the array getter of that
  * kind and sent back with the matching put (ArrayKinds.h); any other function, or a string, is
- * copied token by token through the typed getters and puts. Exit status 0 when the link ended after
- * whole packets, else the step that failed. */
+ * copied token by token through the typed getters and puts. Two requests are answered instead:
+ * FaultyPackets[first, good] with the packets of putFaultyPackets (Channel.h), and
+ * Messages[first, count] with `count` urgent messages of the codes first, first + 1, ... before
+ * the packet itself goes back. Exit status 0 when the link ended after whole packets, else the
+ * step that failed. */
 
 #include "ArrayKinds.h"
 #include "Channel.h"
@@ -73,6 +76,19 @@ static int echoArray(QKLINK link) {
            putArrayOfKind(link, kind, values, dims, headNames, depth);
 }
 
+/* The two integers of a request, then what it asks for. */
+static int answerRequest(QKLINK link, const char* head) {
+    int32_t first = 0;
+    int32_t count = 0;
+    if (!QKGetInteger(link, &first) || !QKGetInteger(link, &count)) return 0;
+    if (strcmp(head, "FaultyPackets") == 0)
+        return putFaultyPackets(link, first, count) && QKFlush(link);
+    for (int32_t i = 0; i < count; ++i)
+        if (!QKPutMessage(link, first + i)) return 0;
+    return QKPutFunction(link, head, 2) && QKPutInteger(link, first) && QKPutInteger(link, count) &&
+           QKEndPacket(link) && QKFlush(link);
+}
+
 /* One packet read and sent back; 0 when the link ended or a step failed. */
 static int echoPacket(QKLINK link) {
     const int32_t type = QKGetNext(link);
@@ -84,6 +100,11 @@ static int echoPacket(QKLINK link) {
     if (QKGetType(link) == QKTOK_SYMBOL && count == 2) {
         const char* head = NULL;
         if (!QKGetSymbol(link, &head)) return 0;
+        if (strcmp(head, "FaultyPackets") == 0 || strcmp(head, "Messages") == 0) {
+            int answered = answerRequest(link, head);
+            QKDisownSymbol(link, head);
+            return answered;
+        }
         int array = strcmp(head, "Array") == 0;
         int ok = array ? echoArray(link)
                        : QKPutFunction(link, head, count) && copyExpression(link, link, 1) &&
