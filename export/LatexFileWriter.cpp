@@ -397,10 +397,13 @@ const CharForm& FormOf(uint8_t code, bool mathFace, bool math) {
                     if (inMath != 0) {
                         const char16_t unicode = exporttext::UnicodeOf(byte, face);
                         const std::optional<uint8_t> text = platform::UnicodeToCp1252(unicode);
-                        // A text face's byte finds a row of the stored character set, which
-                        // is another character where that set lacks the byte's (the euro
-                        // sign's row is infinity's).
-                        const bool ownRow = isMathFace != 0 || TextCharUnicode(byte) == unicode;
+                        // The math form is that of the math font's character at the row; a
+                        // text face's byte finds the row of its character in the stored set,
+                        // where the math font may hold another (e acute's row holds Pi, and the
+                        // euro sign's row is infinity's).
+                        const uint8_t index =
+                            isMathFace != 0 ? MathCharIndex[byte] : TextCharIndex[byte];
+                        const bool ownRow = InternalUnicode(index) == unicode;
                         if (ownRow && IsAscii(info.mathForm) && info.mathForm[0] != '\0' &&
                             IsMathForm(info.mathForm)) {
                             row.form = info.mathForm;

@@ -625,7 +625,7 @@ TEST_F(TypesetLatexTest, EveryMathCharacterCompilesInEveryKindOfMath) {
         if (style == Style::kParagraph) Add(para, "so ", kRoman);
         Add(para, "a~b", kMath);
     }
-    Add(Para(Style::kPlainEquation), "\xA7\xA9\xDF\x80", kMathText);
+    Add(Para(Style::kPlainEquation), "\xA7\xA9\xDF\x80\xE9", kMathText);
 
     const std::string page = TypesetPage("export-latex-math-characters.png");
     if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
@@ -641,7 +641,10 @@ TEST_F(TypesetLatexTest, EveryMathCharacterCompilesInEveryKindOfMath) {
     EXPECT_EQ(tildes, 3u) << page;
     // The euro sign comes from the text companion font, whose glyph the reader names otherwise.
     EXPECT_NE(page.find("\n\u00A7\u00A9\u00DF"), std::string::npos) << page;
-    EXPECT_NE(latex.find("\\[\\mbox{\\S}\\mbox{\\copyright }\\mbox{\\ss }\\mbox{\xE2\x82\xAC}\\]"),
+    // The math font's characters at the rows of e acute and the euro sign, Pi and infinity, are
+    // not theirs.
+    EXPECT_NE(latex.find("\\[\\mbox{\\S}\\mbox{\\copyright }\\mbox{\\ss }\\mbox{\xE2\x82\xAC}"
+                         "\\mbox{\\'{e}}\\]"),
               std::string::npos)
         << latex;
 }
