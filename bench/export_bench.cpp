@@ -90,7 +90,7 @@ void Export(benchmark::State& state, int32_t command, const char* name) {
 void WriterPass(benchmark::State& state, bool latex) {
     Fixture& f = Shared();
     DocBody& body = f.doc.GetBody();
-    const Str255 base("pages");
+    const std::string base = "pages";
     int64_t bytes = 0;
     for (auto _ : state) {
         CountStream counter;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ByteStream;
 class ParaComp;
@@ -71,6 +72,8 @@ public:
 
     // Read after the export: the picture files that could not be written.
     virtual PictureFailures GetPictureFailures() const { return {}; }
+    // The picture files written so far (paths), which an export that fails removes again.
+    virtual std::vector<std::string> GetWrittenPictures() const { return {}; }
 };
 
 // XHTML with MathML. A dry run with images off finds the first formula that does not parse;
@@ -100,22 +103,23 @@ public:
     // Whether this factory makes the writer of the export command.
     virtual bool Makes(int32_t command) const = 0;
 
-    // Each writer writes to `stream`; picture files are named `baseName` followed by a number
-    // and go into `imageDirectory` (a UTF-8 path ending in "/"). Titles and names are cp1252.
-    virtual std::unique_ptr<LatexWriter> MakeLatex(ByteStream& stream, const Str255& baseName,
+    // Each writer writes to `stream`; picture files are named after `baseName` followed by a
+    // number and go into `imageDirectory` (a UTF-8 path ending in "/"). Titles and names are
+    // UTF-8, as the chosen file's name is: they keep every letter of it.
+    virtual std::unique_ptr<LatexWriter> MakeLatex(ByteStream& stream, const std::string& baseName,
                                                    const std::string& imageDirectory) = 0;
     virtual std::unique_ptr<LatexWriter> MakeTechExplorer(ByteStream& stream,
-                                                          const Str255& baseName,
+                                                          const std::string& baseName,
                                                           const std::string& imageDirectory) = 0;
     virtual std::unique_ptr<NotebookWriter> MakeNotebook(ByteStream& stream) = 0;
     // `images` is off for the dry run: image elements are written, files are not.
-    virtual std::unique_ptr<XhtmlWriter> MakeXhtml(ByteStream& stream, const Str255& title,
-                                                   const Str255& baseName,
+    virtual std::unique_ptr<XhtmlWriter> MakeXhtml(ByteStream& stream, const std::string& title,
+                                                   const std::string& baseName,
                                                    const std::string& imageDirectory,
                                                    bool images) = 0;
     // The two widths are the drawing layer's column width and right edge.
-    virtual std::unique_ptr<HtmlWriter> MakeHtml(ByteStream& stream, const Str255& title,
-                                                 const Str255& baseName,
+    virtual std::unique_ptr<HtmlWriter> MakeHtml(ByteStream& stream, const std::string& title,
+                                                 const std::string& baseName,
                                                  const std::string& imageDirectory,
                                                  int32_t columnWidth, int32_t rightEdge) = 0;
 };

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class RefSource;
 class TextComp;
@@ -65,4 +66,6 @@ public:
                             const PictureBytes* /*picture*/) {}
     // Read after the export: the picture files that could not be written.
     virtual PictureFailures GetPictureFailures() const { return {}; }
+    // The picture files written so far (paths), which an export that fails removes again.
+    virtual std::vector<std::string> GetWrittenPictures() const { return {}; }
 };

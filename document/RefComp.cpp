@@ -70,13 +70,17 @@ Str255 RefComp::ShownLabel() const {
 
 OwnedComponent RefComp::Clone() const {
     auto* self = const_cast<RefComp*>(this);
-    if (self->Resolve() != nullptr) return OwnedComponent(new RefComp(*m_target));
-    return OwnedComponent(new RefComp(m_identity, m_label));
+    if (self->Resolve() == nullptr) return OwnedComponent(new RefComp(m_identity, m_label));
+    auto* copy = new RefComp(*m_target);
+    copy->m_label = m_label;
+    return OwnedComponent(copy);
 }
 
 void RefComp::Layout() {
     Resolve();
-    UpdateLabel();
+    // A copy in no document (a stretch an export draws on its own) shows its original's label:
+    // it lies in no other document than its target.
+    if (DocumentOf(*this) != nullptr) UpdateLabel();
     SizeGuard size(m_sizeLevel);
     gDrawPort->SetFace(kLabelFace);
     m_bounds = gDrawPort->MeasureText(ShownLabel());

@@ -103,6 +103,9 @@ public:
 
     // Shows the badly-formed-expression message and selects the position in the first view.
     void ReportBadExpression(const DocPos& position);
+    // An export stopped at the formula there: reported as badly formed, unless the notebook
+    // lost its kernel on the way, which has told of itself.
+    void StopAtFormula(int32_t command, const DocPos& position);
 
     // The file header: version, record count, then the pool, the settings (with the first
     // view's current placement) and the creation defaults, each as kind, length and body.

@@ -9,14 +9,14 @@
 #include "document/KernelSession.h"
 #include "document/TessaryDoc.h"
 #include "platform/AtomicFile.h"
-#include "platform/Cp1252.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
 
-#include <QString>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -58,10 +58,6 @@ std::string CutToShortString(const std::string& text) {
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         --end;
     return text.substr(0, end);
-}
-
-Str255 ToShortString(const std::string& utf8) {
-    return Str255(platform::ToCp1252(QString::fromStdString(utf8)));
 }
 
 // Begins drawing on the first view's window for a scope, where the command needs it.
@@ -113,20 +109,35 @@ bool CTessaryDoc::OnExport(int32_t command) {
     if (!chosen) return false;
     const std::string& path = *chosen;
 
-    std::string fileTitle = platform::FileNameOf(path);
-    const std::string directory = path.substr(0, path.size() - fileTitle.size());
-    if (const auto dot = fileTitle.rfind('.'); dot != std::string::npos && dot > 0)
-        fileTitle.erase(dot);
-    const Str255 title = ToShortString(fileTitle);
-    // Exports of one document into one folder must not write over each other's pictures, which
-    // every format numbers from 0 or 1: a picture's name carries its format's extension.
-    const std::string tag = std::string("-") + found->extension;
-    std::string base(title.View().substr(0, Str255::kCapacity - tag.size()));
-    const Str255 baseName(base + tag);
+    std::string title = platform::FileNameOf(path);
+    const std::string directory = path.substr(0, path.size() - title.size());
+    // Exports into one folder must not write over each other's pictures, which every format
+    // numbers from 0 or 1: a picture's name is the chosen file's, every letter of it, with its
+    // extension in place of the dot ("Week-htm0.png" beside "Week.htm").
+    std::string extension = found->extension;
+    if (const auto dot = title.rfind('.'); dot != std::string::npos && dot > 0) {
+        if (dot + 1 < title.size()) extension = title.substr(dot + 1);
+        title.erase(dot);
+    }
+    const std::string baseName = title + "-" + extension;
     ExportWriterFactory& factory = *gExportWriters.Get();
 
-    // The picture files the real pass could not write, reported once it has ended.
+    // The picture files the real pass could not write, reported once it has ended, and those
+    // it wrote, removed again when the export fails.
     PictureFailures pictures;
+    std::vector<std::string> written;
+    // The writer's pass; what it wrote is noted also when the pass fails.
+    auto write = [&](auto& writer, auto&& pass) {
+        try {
+            auto result = pass();
+            pictures = writer.GetPictureFailures();
+            written = writer.GetWrittenPictures();
+            return result;
+        } catch (...) {
+            written = writer.GetWrittenPictures();
+            throw;
+        }
+    };
     // One pass of the command's writer over `stream`; the position of the first formula that
     // could not be converted, or nothing.
     auto runPass = [&](ByteStream& stream, bool images) -> std::optional<DocPos> {
@@ -136,26 +147,26 @@ bool CTessaryDoc::OnExport(int32_t command) {
             auto writer = Made(command == exportcmd::kLatex
                                    ? factory.MakeLatex(stream, baseName, directory)
                                    : factory.MakeTechExplorer(stream, baseName, directory));
-            m_body->WriteLatex(*writer);
-            pictures = writer->GetPictureFailures();
-            return std::nullopt;
+            return write(*writer, [&] {
+                m_body->WriteLatex(*writer);
+                return std::optional<DocPos>();
+            });
         }
         case exportcmd::kNotebook:
             return m_body->WriteNotebook(*Made(factory.MakeNotebook(stream)));
         case exportcmd::kMathML: {
             auto writer = Made(factory.MakeXhtml(stream, title, baseName, directory, images));
-            std::optional<DocPos> bad = m_body->WriteXhtml(*writer);
-            pictures = writer->GetPictureFailures();
-            return bad;
+            return write(*writer, [&] { return m_body->WriteXhtml(*writer); });
         }
         default: {
             if (gDrawPort == nullptr) throw platform::Exception("no drawing layer to measure with");
             auto writer =
                 Made(factory.MakeHtml(stream, title, baseName, directory,
                                       gDrawPort->GetColumnWidth(), gDrawPort->GetRightEdge()));
-            m_body->WriteHtml(*writer);
-            pictures = writer->GetPictureFailures();
-            return std::nullopt;
+            return write(*writer, [&] {
+                m_body->WriteHtml(*writer);
+                return std::optional<DocPos>();
+            });
         }
         }
     };
@@ -171,23 +182,40 @@ bool CTessaryDoc::OnExport(int32_t command) {
         }))
         return false;
     if (bad) {
-        ReportBadExpression(*bad);
+        StopAtFormula(command, *bad);
         return false;
     }
     std::unique_ptr<platform::AtomicFile> file;
     if (!RunReported(path, true, DocumentHost::Prompt::InvalidFileName,
                      [&] { file = std::make_unique<platform::AtomicFile>(path); }))
         return false;
-    const bool written = RunReported(path, true, DocumentHost::Prompt::FailedToSave, [&] {
+    // A formula the dry run passed can still fail in the real pass (the kernel gone since):
+    // the export then stops before its file is put in place, as the dry run would have.
+    std::optional<DocPos> late;
+    const bool done = RunReported(path, true, DocumentHost::Prompt::FailedToSave, [&] {
         {
             ExportStream stream(file->GetFile(), kExportStep, kExportStep);
-            runPass(stream, true);
+            late = runPass(stream, true);
             stream.Flush();
         }
-        file->Commit();
+        if (!late) file->Commit();
     });
-    if (written && pictures.count > 0) m_host.ShowMessage(PictureFailureMessage(pictures));
-    return written;
+    if (done && late) StopAtFormula(command, *late);
+    if (!done || late) {
+        // A failed export leaves nothing of itself: no page, and no pictures that no page names.
+        for (const std::string& picture : written)
+            ::unlink(picture.c_str());
+        return false;
+    }
+    if (pictures.count > 0) m_host.ShowMessage(PictureFailureMessage(pictures));
+    return true;
+}
+
+void CTessaryDoc::StopAtFormula(int32_t command, const DocPos& position) {
+    // A kernel that went away on the way has said so already (the link's message); the
+    // formula is not to blame.
+    if (command == exportcmd::kNotebook && !IsKernelConnected()) return;
+    ReportBadExpression(position);
 }
 
 std::string CTessaryDoc::PictureFailureMessage(const PictureFailures& failures) {

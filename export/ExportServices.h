@@ -14,17 +14,18 @@ public:
         : m_convert(std::move(convert)) {}
 
     bool Makes(int32_t command) const override;
-    std::unique_ptr<LatexWriter> MakeLatex(ByteStream& stream, const Str255& baseName,
+    std::unique_ptr<LatexWriter> MakeLatex(ByteStream& stream, const std::string& baseName,
                                            const std::string& imageDirectory) override;
-    std::unique_ptr<LatexWriter> MakeTechExplorer(ByteStream& stream, const Str255& baseName,
+    std::unique_ptr<LatexWriter> MakeTechExplorer(ByteStream& stream, const std::string& baseName,
                                                   const std::string& imageDirectory) override;
     std::unique_ptr<NotebookWriter> MakeNotebook(ByteStream& stream) override;
-    std::unique_ptr<XhtmlWriter> MakeXhtml(ByteStream& stream, const Str255& title,
-                                           const Str255& baseName,
+    std::unique_ptr<XhtmlWriter> MakeXhtml(ByteStream& stream, const std::string& title,
+                                           const std::string& baseName,
                                            const std::string& imageDirectory, bool images) override;
-    std::unique_ptr<HtmlWriter> MakeHtml(ByteStream& stream, const Str255& title,
-                                         const Str255& baseName, const std::string& imageDirectory,
-                                         int32_t columnWidth, int32_t rightEdge) override;
+    std::unique_ptr<HtmlWriter> MakeHtml(ByteStream& stream, const std::string& title,
+                                         const std::string& baseName,
+                                         const std::string& imageDirectory, int32_t columnWidth,
+                                         int32_t rightEdge) override;
 
 private:
     NotebookFileWriter::Converter m_convert;

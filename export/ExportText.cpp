@@ -3,6 +3,7 @@
 #include "document/CompList.h"
 #include "document/LinkComp.h"
 #include "document/ListParser.h"
+#include "document/MathComp.h"
 #include "document/ParaComp.h"
 #include "document/RefComp.h"
 #include "document/TextComp.h"
@@ -11,6 +12,7 @@
 #include "expr/MathMLWriter.h"
 #include "mathbox/CharTable.h"
 #include "mathbox/parser/ExprParser.h"
+#include "platform/File.h"
 
 #include <QChar>
 
@@ -64,6 +66,41 @@ std::string Utf8OfText(std::string_view cp1252) {
     for (char c : cp1252)
         AppendUtf8(out, UnicodeOf(static_cast<uint8_t>(c), kPlain));
     return out;
+}
+
+std::u32string UnicodeOfUtf8(std::string_view utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<uint8_t>(utf8[i]);
+        const size_t length = lead < 0x80                   ? 1
+                              : lead >= 0xF0 && lead < 0xF5 ? 4
+                              : lead >= 0xE0                ? 3
+                              : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                            : 0;
+        char32_t code = length == 1   ? lead
+                        : length == 2 ? lead & 0x1F
+                        : length == 3 ? lead & 0x0F
+                                      : lead & 0x07;
+        bool valid = length > 0 && i + length <= utf8.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<uint8_t>(utf8[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and codes past Unicode are no characters.
+        if (valid && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
+                      (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
+            valid = false;
+        const bool control = valid && (code < 0x20 || (code >= 0x7F && code < 0xA0)) &&
+                             code != '\t' && code != '\n' && code != '\r';
+        out += valid && !control ? code : U'\uFFFD';
+        i += valid ? length : 1;
+    }
+    return out;
+}
+
+std::string FitFileName(const std::string& name, size_t room) {
+    return platform::FitFileName(name, kLongestFileName - room);
 }
 
 bool IsTextMaterial(const TextComp& comp) {
@@ -128,12 +165,87 @@ std::u16string TextOf(std::string_view cp1252) {
     return text;
 }
 
+namespace {
+
+// A reference's label inside a formula: one operand, written as the label's text.
+class LabelNode final : public ExprNode {
+public:
+    explicit LabelNode(std::u16string text) : m_text(std::move(text)) {}
+
+    NodePtr Clone() const override { return WithSource(std::make_unique<LabelNode>(m_text)); }
+    // A label means nothing to the kernel; it is never sent, but would go as nothing.
+    void PutToLink(QKLINK link, MarkerMode mode) const override {
+        PutMarkerHead(link, mode);
+        QKPutSymbol(link, "Null");
+    }
+    void WriteMathML(MathMLWriter& writer) override {
+        writer.WriteStartTag("mtext");
+        for (char16_t c : m_text)
+            writer.WriteEscapedChar(c);
+        writer.WriteEndTag("mtext");
+    }
+    bool IsAtom() const override { return true; }
+
+private:
+    std::u16string m_text;
+};
+
+// What a reference becomes in a copy that is parsed for its labels.
+class LabelComp final : public MathComp {
+public:
+    explicit LabelComp(std::u16string text) : m_text(std::move(text)) {}
+
+    OwnedComponent Clone() const override { return OwnedComponent(new LabelComp(m_text)); }
+    ExprNode* ToExpression() override { return new LabelNode(m_text); }
+
+private:
+    std::u16string m_text;
+};
+
+// Whether a reference stands among the children, at any depth.
+bool HoldsReference(const CompList& list, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) {
+        const TextComp& comp = *list.GetAt(i);
+        if (!comp.IsNotChar()) continue;
+        if (comp.GetTypeTag() == tags::Reference) return true;
+        for (int32_t k = 1; k <= comp.GetListCount(); ++k) {
+            const CompList& inner = *comp.GetList(k);
+            if (HoldsReference(inner, 1, inner.GetCount() + 1)) return true;
+        }
+    }
+    return false;
+}
+
+// Every reference of `copy`, a copy of `original` from child `offset` + 1 on, replaced by its
+// original's label, at any depth.
+void PutLabels(const CompList& original, int32_t offset, CompList& copy) {
+    for (int32_t i = 1; i <= copy.GetCount(); ++i) {
+        const TextComp& source = *original.GetAt(offset + i);
+        if (!source.IsNotChar()) continue;
+        if (source.GetTypeTag() == tags::Reference) {
+            copy.SetAt(new LabelComp(TextOfMaterial(source)), i);
+            continue;
+        }
+        for (int32_t k = 1; k <= source.GetListCount(); ++k)
+            PutLabels(*source.GetList(k), 0, *copy.GetAt(i)->GetList(k));
+    }
+}
+
+} // namespace
+
 ParsedStretch ParseStretch(CompList& list, int32_t from, int32_t to,
-                           std::optional<DocPos>& firstFailure) {
+                           std::optional<DocPos>& firstFailure, References references) {
     ParsedStretch parsed;
     if (from >= to || gListParser.Get() == nullptr) return parsed;
     ParseFailed = false;
-    NodePtr tree(gListParser->Parse(list, from, to));
+    NodePtr tree;
+    if (references == References::kLabels && HoldsReference(list, from, to)) {
+        parsed.copy = std::make_shared<CompList>(list.CopyRange(from, to));
+        PutLabels(list, from - 1, *parsed.copy);
+        tree.reset(gListParser->Parse(*parsed.copy, 1, parsed.copy->GetCount() + 1));
+    } else {
+        tree.reset(gListParser->Parse(list, from, to));
+    }
     const bool failed = ParseFailed || tree == nullptr || dynamic_cast<ErrorNode*>(tree.get());
     ParseFailed = false;
     if (!failed) {
@@ -164,16 +276,16 @@ bool StandsBesideFormula(TextComp& comp) {
 } // namespace
 
 std::vector<ParsedStretch> ParsePieces(CompList& list, int32_t from, int32_t to,
-                                       std::optional<DocPos>& firstFailure) {
+                                       std::optional<DocPos>& firstFailure, References references) {
     std::vector<ParsedStretch> pieces;
     const auto addText = [&](std::u16string text) {
         if (!pieces.empty() && pieces.back().text)
             *pieces.back().text += text;
         else
-            pieces.push_back({nullptr, std::move(text), {}});
+            pieces.push_back({nullptr, nullptr, std::move(text), {}});
     };
     const auto addStretch = [&](int32_t start, int32_t end) {
-        ParsedStretch parsed = ParseStretch(list, start, end, firstFailure);
+        ParsedStretch parsed = ParseStretch(list, start, end, firstFailure, references);
         if (parsed.tree)
             pieces.push_back(std::move(parsed));
         else if (parsed.text)

@@ -8,6 +8,7 @@
 #include "expr/ExprNode.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,16 @@ void AppendUtf8(std::string& out, char32_t code);
 // Document text (cp1252) as UTF-8, and as Unicode.
 std::string Utf8OfText(std::string_view cp1252);
 std::u16string TextOf(std::string_view cp1252);
+// UTF-8 (a file's name, which may hold any bytes) as Unicode; a byte that begins no character
+// and a control other than tab, line feed and carriage return become U+FFFD.
+std::u32string UnicodeOfUtf8(std::string_view utf8);
+
+// The longest file name the systems we write to take, in bytes.
+inline constexpr size_t kLongestFileName = 255;
+// A picture's base name that leaves `room` bytes for what follows it (its number and
+// extension) within `kLongestFileName`: as it is when it fits; otherwise cut at a character
+// boundary and ended with a hash of the whole name, so that cut names stay apart.
+std::string FitFileName(const std::string& name, size_t room);
 
 // Links and references belong to the text around them, wherever they stand: they write their
 // shown text as text, and a run of mathematics they meet ends before them.
@@ -50,23 +61,32 @@ std::u16string TextOfMaterial(const TextComp& comp);
 // formula but words (blanks, letters, digits, the marks of prose, links and references), its
 // text. Neither for an empty stretch or a real error.
 struct ParsedStretch {
+    // The copy the tree was read from, when it was read from one: it lives as long as the tree,
+    // whose sources point into it.
+    std::shared_ptr<CompList> copy;
     NodePtr tree;
     std::optional<std::u16string> text;
     // Where the formula starts, for a report about it.
     DocPos start;
 };
 
+// What a reference stands for inside a formula: the referenced equation's expression, as the
+// kernel reads it, or its label as the screen shows it, one operand of the formula.
+enum class References { kExpressions, kLabels };
+
 // The tree of children from..to (exclusive) through the installed parser. A stretch that does
 // not parse is written as text when it reads as words; otherwise it gets neither, and its start
 // becomes `firstFailure` unless an earlier one is there.
 ParsedStretch ParseStretch(CompList& list, int32_t from, int32_t to,
-                           std::optional<DocPos>& firstFailure);
+                           std::optional<DocPos>& firstFailure,
+                           References references = References::kExpressions);
 
 // Children from..to (exclusive) that may hold links and references, as an equation does: the
 // stretches between them through `ParseStretch`, and each link's and reference's text beside
 // them, text next to text joined. A reference to an equation stays in its stretch, where it
-// stands for the equation's expression. A stretch that does not parse adds nothing.
+// stands for what `references` says. A stretch that does not parse adds nothing.
 std::vector<ParsedStretch> ParsePieces(CompList& list, int32_t from, int32_t to,
-                                       std::optional<DocPos>& firstFailure);
+                                       std::optional<DocPos>& firstFailure,
+                                       References references = References::kExpressions);
 
 } // namespace exporttext

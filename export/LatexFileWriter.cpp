@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -119,10 +120,30 @@ const char* TextFormOf(uint8_t code) {
 
 } // namespace
 
-LatexFileWriter::LatexFileWriter(ByteStream& stream, const Str255& baseName,
+LatexFileWriter::LatexFileWriter(ByteStream& stream, const std::string& baseName,
                                  std::string imageDirectory)
-    : m_out(stream), m_baseName(exporttext::Utf8OfText(baseName.View())),
+    // Room for the counter's five digits and ".png".
+    : m_out(stream), m_baseName(exporttext::FitFileName(TexFileName(baseName), 5 + 4)),
       m_imageDirectory(std::move(imageDirectory)) {}
+
+std::string LatexFileWriter::TexFileName(const std::string& name) {
+    // A "%" would end the line for TeX, "#" and "&" stop it, braces end the argument early, a
+    // backslash starts a command, "~" is an active character, a double quote is graphicx's own.
+    static constexpr std::string_view kReserved = "%#&{}\\$^_~\"+";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : name) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (kReserved.find(c) == std::string_view::npos && byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        } else {
+            out += '+';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
 
 // ---- Output -------------------------------------------------------------------------------------
 
@@ -333,12 +354,38 @@ std::string FormOrUtf8(const char* form, uint8_t code, int32_t face) {
     return out;
 }
 
+// Math forms of the table that do not compile in math mode ("\~" is an accent of text, and
+// "\therefore" a command of a package the export does not load) or print another character
+// there (the ligatures of text become minus signs and quotes).
+bool IsMathForm(std::string_view form) {
+    static constexpr std::array<std::string_view, 6> kNotMath = {"\\~{ }", "?`",  "!`",
+                                                                 "--",     "---", "\\therefore"};
+    for (std::string_view bad : kNotMath)
+        if (form == bad) return false;
+    return true;
+}
+
+// Characters that math mode writes by a command of its own, where the table has none that
+// compiles: by their Unicode. Null for every other character.
+const char* MathOnlyForm(char16_t unicode) {
+    switch (unicode) {
+    case u'~':
+        return "\\sim ";
+    case 0x2234: // therefore: three dots, two below and one above
+        return "\\mathrel{.\\kern-0.08em\\raise0.55ex\\hbox{.}\\kern-0.08em.}";
+    default:
+        return nullptr;
+    }
+}
+
 // The form of a character in math mode or in a text mode; the face matters only as the math
 // face or another. Made once for every byte: the export writes each character of a document
-// through it.
+// through it. Every form of math mode compiles there: a character without a math form that
+// text has goes as that text in an "\mbox".
 const CharForm& FormOf(uint8_t code, bool mathFace, bool math) {
     static const std::vector<CharForm> table = [] {
         std::vector<CharForm> rows(4 * 256);
+        // The text rows of the text faces first: math mode borrows from them.
         for (int32_t inMath = 0; inMath < 2; ++inMath)
             for (int32_t isMathFace = 0; isMathFace < 2; ++isMathFace)
                 for (int32_t c = 0; c < 256; ++c) {
@@ -347,10 +394,26 @@ const CharForm& FormOf(uint8_t code, bool mathFace, bool math) {
                     const CharInfo& info = CharInfoFor(byte, face);
                     CharForm& row = rows[static_cast<size_t>((inMath * 2 + isMathFace) * 256 + c)];
                     row.charClass = info.charClass;
-                    if (inMath != 0 || isMathFace != 0) {
-                        row.form =
-                            FormOrUtf8(inMath != 0 ? info.mathForm : PrintedAsShown(info.textForm),
-                                       byte, face);
+                    if (inMath != 0) {
+                        const char16_t unicode = exporttext::UnicodeOf(byte, face);
+                        const std::optional<uint8_t> text = platform::UnicodeToCp1252(unicode);
+                        // The math form is that of the math font's character at the row; a
+                        // text face's byte finds the row of its character in the stored set,
+                        // where the math font may hold another (e acute's row holds Pi, and the
+                        // euro sign's row is infinity's).
+                        const uint8_t index =
+                            isMathFace != 0 ? MathCharIndex[byte] : TextCharIndex[byte];
+                        const bool ownRow = InternalUnicode(index) == unicode;
+                        if (ownRow && IsAscii(info.mathForm) && info.mathForm[0] != '\0' &&
+                            IsMathForm(info.mathForm)) {
+                            row.form = info.mathForm;
+                        } else if (const char* own = MathOnlyForm(unicode)) {
+                            row.form = own;
+                        } else if (text && !rows[*text].form.empty()) {
+                            row.form = "\\mbox{" + rows[*text].form + "}";
+                        }
+                    } else if (isMathFace != 0) {
+                        row.form = FormOrUtf8(PrintedAsShown(info.textForm), byte, face);
                     } else {
                         const char* text = TextFormOf(byte);
                         if (text == nullptr) text = T1OnlyForm(exporttext::UnicodeOf(byte, face));
@@ -371,9 +434,7 @@ void LatexFileWriter::WriteForm(std::string_view form) {
 
 void LatexFileWriter::WriteComponentChar(TextComp& comp, bool alignMode) {
     if (m_verbatim) {
-        std::string text;
-        if (!comp.IsNotChar()) exporttext::AppendUtf8(text, exporttext::UnicodeOf(comp));
-        PutRaw(text.c_str());
+        if (!comp.IsNotChar()) exporttext::AppendUtf8(m_codeLine, exporttext::UnicodeOf(comp));
         return;
     }
     const int32_t face = comp.GetStyleId();
@@ -478,7 +539,7 @@ void LatexFileWriter::EndParagraph(int32_t kind, const RefSource* number) {
         return EndEquation(number);
     case ParaStyle::kSourceCode:
         // The verbatim block stays open for the next code paragraph.
-        return NewLine();
+        return EndCodeLine();
     default:
         return EndParagraph();
     }
@@ -603,14 +664,85 @@ void LatexFileWriter::BeginVerbatim() {
     if (m_verbatim) return;
     FlushPending();
     EndList();
-    PutRaw("\\begin{verbatim}\n");
     m_verbatim = true;
 }
 
 void LatexFileWriter::EndVerbatim() {
     if (!m_verbatim) return;
-    PutRaw("\\end{verbatim}\n");
+    if (!m_codeLine.empty()) EndCodeLine();
+    CloseVerbatimBlock();
     m_verbatim = false;
+}
+
+void LatexFileWriter::CloseVerbatimBlock() {
+    if (!m_blockOpen) return;
+    PutRaw("\\end{verbatim}\n");
+    m_blockOpen = false;
+}
+
+namespace {
+
+// The characters that may delimit \verb: none is a letter, a blank or the star of its variant.
+constexpr std::string_view kVerbDelimiters = "|!+=/:;.,-@?'\"<>()[]`0123456789";
+
+// `text` (one line, UTF-8) as \verb pieces, each delimited by a character it does not hold.
+std::string VerbPieces(std::string_view text) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        // The piece grows while some delimiter is still free of it.
+        std::string used;
+        size_t end = start;
+        for (; end < text.size(); ++end) {
+            const char c = text[end];
+            if (kVerbDelimiters.find(c) != std::string_view::npos &&
+                used.find(c) == std::string::npos) {
+                if (used.size() + 1 == kVerbDelimiters.size()) break;
+                used += c;
+            }
+        }
+        char delimiter = '|';
+        for (char candidate : kVerbDelimiters)
+            if (used.find(candidate) == std::string::npos) {
+                delimiter = candidate;
+                break;
+            }
+        out += "\\verb";
+        out += delimiter;
+        out.append(text.substr(start, end - start));
+        out += delimiter;
+        start = end;
+    }
+    return out;
+}
+
+} // namespace
+
+// A code line goes into the verbatim block as typed, unless it holds the block's own end,
+// which would close the block there and hand the rest of the line to TeX as commands (a
+// shared document could make its reader's TeX read files or run programs). Such a line is
+// printed outside the block instead, through \verb, which prints every character as it is.
+void LatexFileWriter::EndCodeLine() {
+    const std::string line = std::move(m_codeLine);
+    m_codeLine.clear();
+    if (line.find("\\end{verbatim}") == std::string::npos) {
+        if (!m_blockOpen) PutRaw("\\begin{verbatim}\n");
+        m_blockOpen = true;
+        Put(line);
+        NewLine();
+        return;
+    }
+    CloseVerbatimBlock();
+    size_t from = 0;
+    while (from <= line.size()) {
+        size_t end = line.find_first_of("\r\n", from);
+        if (end == std::string::npos) end = line.size();
+        PutRaw("\\par\\noindent");
+        PutRaw(end > from ? VerbPieces(std::string_view(line).substr(from, end - from))
+                          : std::string("\\mbox{}"));
+        from = end + 1;
+    }
+    PutRaw("\\par\n");
 }
 
 void LatexFileWriter::EndList() {
@@ -627,10 +759,22 @@ void LatexFileWriter::CloseBlocks() {
 
 // ---- Components ---------------------------------------------------------------------------------
 
-void LatexFileWriter::WriteReference(const RefSource& target, bool) {
+// A reference prints as the screen shows it, its brackets and marks around the number, which
+// \ref takes from the label so that the two agree. A reference into another document has no
+// label in this file: its shown text.
+void LatexFileWriter::WriteReference(const RefSource& target, bool otherDocument) {
+    const Str255 shown = RefSource::Shown(target.FormatLabel(otherDocument));
+    const std::string_view text = shown.View();
+    const size_t number = text.find_first_of("0123456789");
+    if (otherDocument || number == std::string_view::npos) return WriteTextChars(shown);
+    size_t end = number;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.'))
+        ++end;
+    WriteTextChars(Str255(text.substr(0, number)));
     WriteRaw("\\ref{");
     PutKey(target);
     PutRaw("}");
+    WriteTextChars(Str255(text.substr(end)));
 }
 
 void LatexFileWriter::WriteLink(const Str255&, const Str255& shown) {
@@ -665,7 +809,9 @@ void LatexFileWriter::WritePictureFile(const std::string& fileName, int32_t widt
     const int32_t x = gDrawPort.Get() ? gDrawPort->GetResolutionX() : 96;
     const int32_t y = gDrawPort.Get() ? gDrawPort->GetResolutionY() : 96;
     const std::string path = m_imageDirectory + fileName;
-    if (!picturefiles::WritePicturePng(path, picture, PixelsOf(width, x), PixelsOf(height, y)))
+    if (picturefiles::WritePicturePng(path, picture, PixelsOf(width, x), PixelsOf(height, y)))
+        m_written.push_back(path);
+    else
         NoteFailure(path);
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 class ByteStream;
 class RefSource;
@@ -35,9 +36,13 @@ public:
     static constexpr int32_t kMath = 3;
     static constexpr int32_t kTypewriter = 4;
 
-    // Picture files are named `baseName` followed by a counter, in `imageDirectory` (UTF-8,
-    // ending in "/").
-    LatexFileWriter(ByteStream& stream, const Str255& baseName, std::string imageDirectory);
+    // Picture files are named after `baseName` (UTF-8) followed by a counter, in
+    // `imageDirectory` (UTF-8, ending in "/").
+    LatexFileWriter(ByteStream& stream, const std::string& baseName, std::string imageDirectory);
+
+    // A picture's base name as TeX reads it whole in a file name: the characters TeX reserves
+    // (and "+", which spells them) as "+" and two hex digits, every other one as it is.
+    static std::string TexFileName(const std::string& name);
 
     // --- LatexWriter ---
     void BeginGroup(bool brace) override;
@@ -55,6 +60,7 @@ public:
     void WriteText(const Str255& text) override { WriteTextChars(text); }
     void WriteImage(int32_t width, int32_t height, const PictureBytes* picture) override;
     PictureFailures GetPictureFailures() const override { return m_failures; }
+    std::vector<std::string> GetWrittenPictures() const override { return m_written; }
 
     // --- The paragraph blocks ---
     void BeginTitle();
@@ -75,6 +81,9 @@ public:
     void EndDisplayMath();
     void BeginVerbatim();
     void EndVerbatim();
+    // Ends a code paragraph's line: in the verbatim block, which opens for it.
+    void EndCodeLine();
+    void CloseVerbatimBlock();
     void EndList();
     void CloseBlocks();
 
@@ -139,12 +148,15 @@ private:
     int32_t m_currentMode = kRoman;
     int32_t m_runState = 0; // 0 none, 1 in a run of letters, 2 after a blank that followed one
     bool m_listOpen = false;
-    bool m_verbatim = false;
+    bool m_verbatim = false;  // among code paragraphs
+    bool m_blockOpen = false; // a "verbatim" environment is open
+    std::string m_codeLine;   // the code paragraph's characters so far, UTF-8
     uint16_t m_imageCounter = 0;
     std::unordered_set<std::string> m_labels; // the keys labelled so far
     std::string m_baseName;                   // UTF-8
     std::string m_imageDirectory;
     PictureFailures m_failures;
+    std::vector<std::string> m_written;
 };
 
 // The TechExplorer dialect: labels and references as links, links kept, pictures without a size.

@@ -34,10 +34,17 @@ std::optional<QImage> PictureOf(PlotShape& plot) {
 
 } // namespace
 
-PageMarkup::PageMarkup(ByteStream& stream, const Str255& title, const Str255& baseName,
+namespace {
+
+// Room after a picture's base name: the largest counter and ".png".
+constexpr size_t kPictureNameRoom = 10 + 4;
+
+} // namespace
+
+PageMarkup::PageMarkup(ByteStream& stream, std::string title, const std::string& baseName,
                        std::string imageDirectory, bool images)
-    : m_out(stream), m_baseName(exporttext::Utf8OfText(baseName.View())), m_baseNameText(baseName),
-      m_title(title), m_imageDirectory(std::move(imageDirectory)), m_images(images) {
+    : m_out(stream), m_baseName(exporttext::FitFileName(baseName, kPictureNameRoom)),
+      m_title(std::move(title)), m_imageDirectory(std::move(imageDirectory)), m_images(images) {
     for (size_t row = 0; row < m_escapes.size(); ++row)
         m_escapes[row] = EscapedMarkupChar(static_cast<uint8_t>(row & 255), row >= 256);
 }
@@ -52,6 +59,26 @@ void PageMarkup::WriteTextAttribute(const char* name, const Str255& value) {
     WriteRaw("=\"");
     WriteEscapedStr255(value);
     WriteRaw("\"");
+}
+
+void PageMarkup::WriteUtf8Attribute(const char* name, const std::string& value) {
+    WriteRaw(" ");
+    WriteRaw(name);
+    WriteRaw("=\"");
+    WriteEscapedUtf8(value);
+    WriteRaw("\"");
+}
+
+void PageMarkup::WriteEscapedUtf8(const std::string& text) {
+    for (char32_t c : exporttext::UnicodeOfUtf8(text)) {
+        if (c < 0x10000) {
+            WriteEscapedChar(static_cast<char16_t>(c));
+        } else {
+            WriteRaw("&#");
+            WriteRaw(std::to_string(static_cast<uint32_t>(c)));
+            WriteRaw(";");
+        }
+    }
 }
 
 void PageMarkup::WriteSourceAttribute(const char* name, const std::string& fileName) {
@@ -134,18 +161,16 @@ void PageMarkup::WritePlotImage(PlotShape& plot) {
     if (m_images) SavePicture(file, PictureOf(plot));
 }
 
-std::string PageMarkup::NextImageName(Str255* text) {
-    const std::string number = std::to_string(m_imageCounter++);
-    if (text != nullptr) {
-        *text = m_baseNameText;
-        text->AppendCString(number.c_str());
-    }
-    return m_baseName + number;
+std::string PageMarkup::NextImageName() {
+    return m_baseName + std::to_string(m_imageCounter++);
 }
 
 void PageMarkup::SavePicture(const std::string& fileName, const std::optional<QImage>& image) {
     const std::string path = m_imageDirectory + fileName;
-    if (image && picturefiles::WritePng(path, *image)) return;
+    if (image && picturefiles::WritePng(path, *image)) {
+        m_written.push_back(path);
+        return;
+    }
     if (m_failures.count++ == 0) m_failures.first = path;
 }
 

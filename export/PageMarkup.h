@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ByteStream;
 class CompList;
@@ -28,9 +29,9 @@ class TextComp;
 
 class PageMarkup : public MathMLWriter {
 public:
-    // `imageDirectory` is UTF-8 and ends in "/"; the title and the base name are cp1252. With
-    // `images` off picture elements are written but no file is made.
-    PageMarkup(ByteStream& stream, const Str255& title, const Str255& baseName,
+    // `imageDirectory` is UTF-8 and ends in "/"; the title and the base name are UTF-8 too.
+    // With `images` off picture elements are written but no file is made.
+    PageMarkup(ByteStream& stream, std::string title, const std::string& baseName,
                std::string imageDirectory, bool images);
 
     void WriteRaw(std::string_view text) override;
@@ -38,6 +39,10 @@ public:
 
     // An attribute whose value is document text (cp1252): escaped as text is.
     void WriteTextAttribute(const char* name, const Str255& value);
+    // An attribute whose value is UTF-8 text (a file's name): escaped as text is.
+    void WriteUtf8Attribute(const char* name, const std::string& value);
+    // UTF-8 text, every character beyond ASCII as a numeric reference.
+    void WriteEscapedUtf8(const std::string& text);
     // An attribute naming a file (UTF-8): bytes outside the unreserved characters of a URI
     // percent-encoded, which also leaves nothing to escape.
     void WriteSourceAttribute(const char* name, const std::string& fileName);
@@ -55,6 +60,7 @@ public:
     void WriteLinkElement(const Str255& target, const Str255& shown);
 
     PictureFailures GetFailures() const { return m_failures; }
+    const std::vector<std::string>& GetWritten() const { return m_written; }
     int32_t GetImageCounter() const { return m_imageCounter; }
 
 protected:
@@ -88,14 +94,13 @@ protected:
     void WritePlotTable(TextComp& comp, PlotShape& plot);
     virtual void WriteFunctionCell(CompList& list) = 0;
 
-    // The next picture's name without extension (the base name as UTF-8), and in `text` as
-    // document text; the counter advances.
-    std::string NextImageName(Str255* text = nullptr);
+    // The next picture's name without extension (UTF-8); the counter advances.
+    std::string NextImageName();
     // Writes the picture file into the image directory, noting a failure.
     void SavePicture(const std::string& fileName, const std::optional<QImage>& image);
     const std::string& ImageDirectory() const { return m_imageDirectory; }
     void SetImageCounter(int32_t counter) { m_imageCounter = counter; }
-    const Str255& Title() const { return m_title; }
+    const std::string& Title() const { return m_title; }
 
 private:
     void OpenStyle(int32_t style, bool heading);
@@ -111,9 +116,9 @@ private:
     bool m_preOpen = false;
     int32_t m_imageCounter = 1;
     std::string m_baseName; // UTF-8
-    Str255 m_baseNameText;
-    Str255 m_title;
+    std::string m_title;    // UTF-8
     std::string m_imageDirectory;
     bool m_images;
     PictureFailures m_failures;
+    std::vector<std::string> m_written;
 };

@@ -19,16 +19,16 @@ void WriteBlock(PageMarkup& page, const char* open, const char* close) {
 
 // ---- HTML ---------------------------------------------------------------------------------------
 
-HtmlFileWriter::HtmlFileWriter(ByteStream& stream, const Str255& title, const Str255& baseName,
+HtmlFileWriter::HtmlFileWriter(ByteStream& stream, std::string title, const std::string& baseName,
                                std::string imageDirectory, int32_t columnWidth, int32_t rightEdge)
-    : PageMarkup(stream, title, baseName, std::move(imageDirectory), true),
+    : PageMarkup(stream, std::move(title), baseName, std::move(imageDirectory), true),
       m_firstWidth(std::to_string(static_cast<int16_t>(columnWidth))),
       m_secondWidth(std::to_string(static_cast<int16_t>(rightEdge))) {}
 
 void HtmlFileWriter::WriteHeader() {
     SetImageCounter(0);
     WriteRaw("<HTML>\n<HEAD>\n<TITLE>");
-    WriteEscapedStr255(Title());
+    WriteEscapedUtf8(Title());
     WriteRaw("</TITLE>\n</HEAD>\n<BODY BGCOLOR=\"FFFFFF\" TEXT=\"000000\" LINK=\"0000FF\">\n"
              "<BASEFONT SIZE=\"+3\">\n");
 }
@@ -147,9 +147,9 @@ void HtmlFileWriter::CloseMath(CompList& list, int32_t from, int32_t to, bool st
 
 // ---- XHTML --------------------------------------------------------------------------------------
 
-XhtmlFileWriter::XhtmlFileWriter(ByteStream& stream, const Str255& title, const Str255& baseName,
+XhtmlFileWriter::XhtmlFileWriter(ByteStream& stream, std::string title, const std::string& baseName,
                                  std::string imageDirectory, bool images)
-    : PageMarkup(stream, title, baseName, std::move(imageDirectory), images) {}
+    : PageMarkup(stream, std::move(title), baseName, std::move(imageDirectory), images) {}
 
 void XhtmlFileWriter::WriteHeader() {
     WriteRaw("<?xml version=\"1.0\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
@@ -158,7 +158,7 @@ void XhtmlFileWriter::WriteHeader() {
     WriteAttribute("xmlns", kXhtmlNamespace);
     CloseStartTag();
     WriteRaw("\n<head>\n<title>");
-    WriteEscapedStr255(Title());
+    WriteEscapedUtf8(Title());
     WriteRaw("</title>\n</head>\n<body bgcolor=\"#FFFFFF\">\n");
 }
 
@@ -246,11 +246,10 @@ void XhtmlFileWriter::WriteImageParagraph(ParaComp& para) {
 }
 
 std::string XhtmlFileWriter::WriteImageTag() {
-    Str255 alt;
-    const std::string name = NextImageName(&alt);
+    const std::string name = NextImageName();
     BeginEmptyTag("img");
     WriteSourceAttribute("src", name + ".png");
-    WriteTextAttribute("alt", alt);
+    WriteUtf8Attribute("alt", name);
     CloseStartTag();
     return name + ".png";
 }
@@ -273,7 +272,7 @@ void XhtmlFileWriter::CloseMath(CompList& list, int32_t from, int32_t to, bool,
 
 void XhtmlFileWriter::WriteMath(CompList& list, int32_t from, int32_t to) {
     for (const exporttext::ParsedStretch& piece :
-         exporttext::ParsePieces(list, from, to, m_firstFailure)) {
+         exporttext::ParsePieces(list, from, to, m_firstFailure, exporttext::References::kLabels)) {
         if (piece.tree) {
             piece.tree->WriteMathML(*this);
         } else {

@@ -13,7 +13,7 @@
 class HtmlFileWriter final : public HtmlWriter, public PageMarkup {
 public:
     // The two widths are the equation and label cells' widths.
-    HtmlFileWriter(ByteStream& stream, const Str255& title, const Str255& baseName,
+    HtmlFileWriter(ByteStream& stream, std::string title, const std::string& baseName,
                    std::string imageDirectory, int32_t columnWidth, int32_t rightEdge);
 
     void WriteHeader() override;
@@ -28,6 +28,7 @@ public:
     void WriteDisplayEquation(ParaComp& para) override;
     void WriteImageParagraph(ParaComp& para) override;
     PictureFailures GetPictureFailures() const override { return GetFailures(); }
+    std::vector<std::string> GetWrittenPictures() const override { return GetWritten(); }
 
 private:
     const char* AnchorTag() const override { return "A"; }
@@ -48,7 +49,7 @@ public:
     static constexpr const char* kMathNamespace = "http://www.w3.org/1998/Math/MathML";
 
     // With `images` off picture elements are written but no file is made.
-    XhtmlFileWriter(ByteStream& stream, const Str255& title, const Str255& baseName,
+    XhtmlFileWriter(ByteStream& stream, std::string title, const std::string& baseName,
                     std::string imageDirectory, bool images);
 
     void WriteHeader() override;
@@ -64,6 +65,7 @@ public:
     void WriteImageParagraph(ParaComp& para) override;
     std::optional<DocPos> GetFirstFailure() const override { return m_firstFailure; }
     PictureFailures GetPictureFailures() const override { return GetFailures(); }
+    std::vector<std::string> GetWrittenPictures() const override { return GetWritten(); }
 
     // The mathematics of children from..to (exclusive): the parsed tree writes itself, words
     // that are no formula and the text of links and references go as text beside it. Any other

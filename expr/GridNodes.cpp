@@ -5,6 +5,7 @@
 #include "expr/NodeBoxes.h"
 #include "expr/symbols/SymbolTable.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -117,6 +118,19 @@ void TableNode::BuildBoxes(BoxList& boxes, int32_t) {
         columns.push_back(std::move(cells));
     }
     AppendMade(boxes, [&](BoxFactory& f) { return f.TableBox(std::move(columns)); });
+}
+
+void TableNode::PutStandardToLink(QKLINK link) const {
+    const std::vector<ExprNode*> columns = Items(const_cast<TableNode*>(this));
+    size_t rows = 0;
+    for (ExprNode* column : columns)
+        rows = std::max(rows, Items(column).size());
+    QKPutFunction(link, "List", static_cast<int32_t>(rows));
+    for (size_t r = 0; r < rows; ++r) {
+        QKPutFunction(link, "List", static_cast<int32_t>(columns.size()));
+        for (ExprNode* column : columns)
+            PutChildToLink(link, ItemAt(column, r), kNoMarkers, true);
+    }
 }
 
 void TableNode::WriteMathML(MathMLWriter& writer) {

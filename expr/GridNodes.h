@@ -37,6 +37,9 @@ class TableNode final : public GridNode {
 public:
     explicit TableNode(NodePtr columns) : GridNode(std::move(columns), "TYTable", "List") {}
 
+    // The kernel's own reading of a table is a list of its rows, as of a matrix: the columns
+    // are turned, a cell a shorter column lacks going as Null.
+    void PutStandardToLink(QKLINK link) const override;
     void BuildBoxes(BoxList& boxes, int32_t level) override;
     void WriteMathML(MathMLWriter& writer) override;
     ::TypeTag TypeTag() const override { return ::TypeTag("tabN"); }

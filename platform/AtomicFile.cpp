@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 
 namespace platform {
@@ -35,9 +36,18 @@ std::string RandomSuffix() {
     return std::string(text, kSuffixLength);
 }
 
+// What the temporary files of a save of the file named `name` begin with: "." + name + ".".
+// A name too long to take the temporary's 15 more bytes within the longest name a folder holds
+// is cut to fit and ended with a hash of the whole, so that a name the target may have never
+// makes a temporary name it may not.
+std::string TemporaryHead(const std::string& name) {
+    constexpr size_t kMore = 1 + 1 + kSuffixLength + 1; // the dots, the suffix and "~"
+    return "." + FitFileName(name, NAME_MAX - kMore) + ".";
+}
+
 // Whether `entry` is a temporary file of a save of the file named `name`.
 bool IsTemporaryOf(const std::string& entry, const std::string& name) {
-    const std::string head = "." + name + ".";
+    const std::string head = TemporaryHead(name);
     if (entry.size() != head.size() + kSuffixLength + 1 ||
         entry.compare(0, head.size(), head) != 0 || entry.back() != '~')
         return false;
@@ -99,7 +109,7 @@ AtomicFile::AtomicFile(const std::string& target) : m_target(ResolveLinks(target
     if (exists && S_ISDIR(old.st_mode)) throw FileException::FromErrno(EISDIR, "save", target);
 
     for (int attempt = 0;; ++attempt) {
-        m_temporary = folder + "/." + name + "." + RandomSuffix() + "~";
+        m_temporary = folder + "/" + TemporaryHead(name) + RandomSuffix() + "~";
         try {
             m_file.Open(m_temporary, File::Mode::CreateNew);
         } catch (const FileException& e) {

@@ -8,7 +8,8 @@
 //
 // A target that is a symbolic link is saved through to the file it names, so the link stays a
 // link. The temporary file is ".<name>.<random>~" in the target's folder (a rename never crosses
-// file systems); the folder must be writable.
+// file systems), with the name cut and a hash of it added where the whole would pass the
+// longest name a folder holds; the folder must be writable.
 //
 // A save that never ended (its process killed) leaves its temporary file behind. Each one holds
 // an exclusive lock on its temporary file for as long as it lives, which the system drops with

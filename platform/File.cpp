@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <utility>
 
 namespace platform {
@@ -178,6 +180,20 @@ void File::ThrowErrno(const char* operation) const {
 std::string FileNameOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FitFileName(const std::string& name, size_t longest) {
+    constexpr size_t kHashText = 9; // "-" and eight hex digits
+    if (name.size() <= longest) return name;
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (char c : name)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    char tail[kHashText + 1];
+    std::snprintf(tail, sizeof tail, "-%08x", hash);
+    size_t end = longest > kHashText ? longest - kHashText : 0;
+    while (end > 0 && (static_cast<uint8_t>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.substr(0, end) + std::string(tail).substr(0, longest - end);
 }
 
 std::string FolderOf(const std::string& path) {

@@ -66,5 +66,9 @@ private:
 std::string FileNameOf(const std::string& path);
 // The part before its last "/": "." when it has none, "/" for a name at the root.
 std::string FolderOf(const std::string& path);
+// A file name (UTF-8) of at most `longest` bytes: the name when it fits; otherwise cut at a
+// character boundary and ended with "-" and eight hex digits of a hash of the whole name, so
+// that names cut alike stay apart.
+std::string FitFileName(const std::string& name, size_t longest);
 
 } // namespace platform

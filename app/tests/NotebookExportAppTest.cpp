@@ -6,14 +6,18 @@
 #include "app/CommandIds.h"
 #include "app/WindowHost.h"
 #include "app/tests/KernelAppFixture.h"
+#include "document/GlyphSource.h"
 #include "document/TessaryDoc.h"
 #include "export/ExportText.h"
+#include "mathbox/CharTable.h"
+#include "mathbox/TableBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -182,6 +186,45 @@ TEST_F(NotebookExportAppTest, AFormulaTheKernelCannotWriteStopsTheExportThere) {
     ASSERT_EQ(messages.size(), said + 1);
     EXPECT_EQ(messages.back().toStdString(), CTessaryDoc::kBadExpressionMessage);
     EXPECT_EQ(view->GetSelection().start.GetList(), &last);
+}
+
+// A table goes into the notebook row by row, as the kernel reads a table: a list of its rows.
+TEST_F(NotebookExportAppTest, ATableGoesInRowByRow) {
+    StartWithDocument();
+    Equation([] {});
+    const char* rows[2][3] = {{"n", "1", "2"}, {"n!", "1", "2"}};
+    auto* table = new TableBox(3, 2);
+    for (int32_t r = 0; r < 2; ++r)
+        for (int32_t c = 0; c < 3; ++c) {
+            CompArray glyphs;
+            for (const char* at = rows[r][c]; *at != '\0'; ++at)
+                glyphs.Add(OwnedComponent(
+                    gGlyphSource->GetGlyph(kMathFontKind, static_cast<uint8_t>(*at))));
+            table->GetCell(c + 1, r + 1)->InsertArrayAt(std::move(glyphs), 1);
+        }
+    Line(Page().GetCount()).Append(table);
+    Page().PlaceAll(false);
+    const std::optional<std::string> notebook = Export();
+    ASSERT_TRUE(notebook) << (messages.empty() ? "" : messages.back().toStdString());
+    const std::vector<std::string> formulas = Formulas(*notebook);
+    ASSERT_EQ(formulas.size(), 1u) << *notebook;
+    EXPECT_EQ(formulas[0], "\\({{n, 1, 2}, {n!, 1, 2}}\\)");
+}
+
+// A kernel that died before the export: the link says so once, and the export stops there,
+// without blaming a formula, and makes no file.
+TEST_F(NotebookExportAppTest, AKernelThatDiedStopsTheExportWithTheLinksWordAlone) {
+    StartWithDocument();
+    Equation([&] { Type("x+1"); });
+    const std::vector<pid_t> running = RunningKernels();
+    ASSERT_EQ(running.size(), 1u);
+    ASSERT_EQ(::kill(running[0], SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+    const size_t said = messages.size();
+    EXPECT_FALSE(Export());
+    ASSERT_EQ(messages.size(), said + 1) << messages.back().toStdString();
+    EXPECT_NE(messages.back().toStdString(), CTessaryDoc::kBadExpressionMessage);
+    EXPECT_FALSE(session->IsConnected());
 }
 
 } // namespace

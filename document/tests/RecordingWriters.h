@@ -100,12 +100,12 @@ public:
     explicit RecordingFactory(std::set<int32_t> commands) : makes(std::move(commands)) {}
 
     bool Makes(int32_t command) const override { return makes.count(command) != 0; }
-    std::unique_ptr<LatexWriter> MakeLatex(ByteStream& stream, const Str255& base,
+    std::unique_ptr<LatexWriter> MakeLatex(ByteStream& stream, const std::string& base,
                                            const std::string& directory) override {
         log.push_back("latex " + Names(base, directory));
         return std::make_unique<TraceLatex>(stream, "latex");
     }
-    std::unique_ptr<LatexWriter> MakeTechExplorer(ByteStream& stream, const Str255& base,
+    std::unique_ptr<LatexWriter> MakeTechExplorer(ByteStream& stream, const std::string& base,
                                                   const std::string& directory) override {
         log.push_back("tcx " + Names(base, directory));
         return std::make_unique<TraceLatex>(stream, "tcx");
@@ -114,18 +114,18 @@ public:
         log.push_back("notebook");
         return std::make_unique<TraceNotebook>(stream);
     }
-    std::unique_ptr<XhtmlWriter> MakeXhtml(ByteStream& stream, const Str255& title,
-                                           const Str255& base, const std::string& directory,
+    std::unique_ptr<XhtmlWriter> MakeXhtml(ByteStream& stream, const std::string& title,
+                                           const std::string& base, const std::string& directory,
                                            bool images) override {
-        log.push_back("xhtml " + std::string(title.GetCString()) + " " + Names(base, directory) +
-                      " images " + std::to_string(images));
+        log.push_back("xhtml " + title + " " + Names(base, directory) + " images " +
+                      std::to_string(images));
         return std::make_unique<TraceXhtml>(stream, "xhtml");
     }
-    std::unique_ptr<HtmlWriter> MakeHtml(ByteStream& stream, const Str255& title,
-                                         const Str255& base, const std::string& directory,
+    std::unique_ptr<HtmlWriter> MakeHtml(ByteStream& stream, const std::string& title,
+                                         const std::string& base, const std::string& directory,
                                          int32_t columnWidth, int32_t rightEdge) override {
-        log.push_back("html " + std::string(title.GetCString()) + " " + Names(base, directory) +
-                      " widths " + std::to_string(columnWidth) + " " + std::to_string(rightEdge));
+        log.push_back("html " + title + " " + Names(base, directory) + " widths " +
+                      std::to_string(columnWidth) + " " + std::to_string(rightEdge));
         return std::make_unique<TraceHtml>(stream, "html");
     }
 
@@ -133,8 +133,8 @@ public:
     std::vector<std::string> log;
 
 private:
-    static std::string Names(const Str255& base, const std::string& directory) {
-        return std::string(base.GetCString()) + " in " + directory;
+    static std::string Names(const std::string& base, const std::string& directory) {
+        return base + " in " + directory;
     }
     Installed<ExportWriterFactory> m_installed{gExportWriters, this};
 };

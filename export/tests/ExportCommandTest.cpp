@@ -7,10 +7,12 @@
 #include "export/tests/ExportFixture.h"
 #include "export/tests/TypesetText.h"
 #include "export/tests/XhtmlCheck.h"
+#include "platform/tests/FaultPlan.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -342,11 +344,18 @@ TEST_F(ExportCommandTest, LinksInEquationsAreTextBesideTheFormula) {
                    "Cell[BoxData[\nRowBox[{BOX, \"(\\:00a71)\"}]],  \"NumberedEquation\"");
 }
 
-// A reference to an equation inside a formula stands for that equation's expression, as the
-// kernel reads it, and is written as its mathematics, not as its label.
-TEST_F(ExportCommandTest, AReferenceToAnEquationInAFormulaIsItsExpression) {
+// A reference to an equation inside a formula shows on the page as the screen shows it, its
+// label one operand of the formula; the notebook keeps the kernel's reading, the equation's
+// expression.
+TEST_F(ExportCommandTest, AReferenceInAFormulaIsItsLabelOnThePageAndItsEquationInTheNotebook) {
     ConnectedKernel kernel;
-    ExportServices exports(BoxText);
+    std::vector<std::string> converted;
+    ExportServices exports([&](const ExprNode& node) -> std::optional<std::string> {
+        Str255 text;
+        node.WriteText(text);
+        converted.push_back(text.GetCString());
+        return std::string("BOX");
+    });
     ParaComp& square = NewParagraph(ParaStyle::kNumberedEquation);
     Add(square, "q", kMath);
     square.GetList(1)->Append(new ExpoComp(Glyphs("2", kMath)));
@@ -354,12 +363,52 @@ TEST_F(ExportCommandTest, AReferenceToAnEquationInAFormulaIsItsExpression) {
     Add(sum, "y=", kMath);
     sum.GetList(1)->Append(new RefComp(*square.GetNumberSource()));
     Add(sum, "+1", kMath);
+    // In a fraction too.
+    ParaComp& part = NewParagraph(ParaStyle::kPlainEquation);
+    Add(part, "z=", kMath);
+    CompArray numerator;
+    numerator.Add(OwnedComponent(new RefComp(*square.GetNumberSource())));
+    part.GetList(1)->Append(new FracComp(std::move(numerator), Glyphs("2", kMath)));
     Sequence().PlaceAll(false);
     ExpectExported(kMathML, "Week.xml",
-                   "<msup><mi>q</mi><mn>2</mn></msup><mo>+</mo><mn>1</mn></mrow></mrow></math>");
+                   "<mi>y</mi><mo>=</mo><mrow><mtext>(1)</mtext><mo>+</mo><mn>1</mn>");
     const std::string page = Read("Week.xml");
-    EXPECT_EQ(page.find("<mtext>(1)</mtext>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<mfrac><mtext>(1)</mtext><mn>2</mn></mfrac>"), std::string::npos) << page;
+    // The referenced equation itself stands on the page once, in its own paragraph.
+    EXPECT_EQ(page.find("<msup><mi>q</mi><mn>2</mn></msup>"),
+              page.rfind("<msup><mi>q</mi><mn>2</mn></msup>"))
+        << page;
+    const int count = CheckPage(page, dir);
+    if (count >= 0) EXPECT_EQ(count, 5);
     ExpectExported(kNotebook, "Week.nb", "\"DisplayFormula\"");
+    // The dry run's formulas, then the real pass's.
+    ASSERT_EQ(converted.size(), 10u);
+    EXPECT_EQ(converted[8], "y = q^2 + 1");
+}
+
+// The picture of a formula with a reference shows the label as the screen shows it, in
+// parentheses, not as a reference into another document.
+TEST_F(ExportCommandTest, APictureShowsAReferenceAsTheScreenDoes) {
+    ExportServices exports;
+    ParaComp& equation = NewParagraph(ParaStyle::kNumberedEquation);
+    Add(equation, "a=1", kMath);
+    ParaComp& referring = NewParagraph(ParaStyle::kPlainEquation);
+    Add(referring, "y=2+", kMath);
+    referring.GetList(1)->Append(new RefComp(*equation.GetNumberSource()));
+    // The same formula with the label typed in the reference's face.
+    ParaComp& typed = NewParagraph(ParaStyle::kPlainEquation);
+    Add(typed, "y=2+", kMath).Add(typed, "(1)", kRoman);
+    Sequence().PlaceAll(false);
+    host.saveAnswer = FilePath("Week.htm");
+    ASSERT_TRUE(document.OnExport(kHtml));
+    const std::string html = Read("Week.htm");
+    // The pictures of the last two equations.
+    const QImage shown(QString::fromStdString(FilePath("Week-htm3.png")));
+    const QImage expected(QString::fromStdString(FilePath("Week-htm4.png")));
+    ASSERT_FALSE(shown.isNull()) << html;
+    shown.save(QString::fromStdString(drawtest::OutputPath("export-html-reference.png")));
+    EXPECT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected) << "the picture shows another label";
 }
 
 // A formula that does not parse stops the page and notebook exports wherever a link stands
@@ -371,6 +420,89 @@ TEST_F(ExportCommandTest, ABadFormulaBesideALinkStillStopsTheExport) {
     equation.GetList(1)->Append(new LinkComp(Str255("http://example.org/"), Str255("see"), true));
     Add(equation, "y+", kMath);
     ExpectRefused(equation.GetList(1), 2);
+}
+
+// Documents whose names hold letters beyond cp1252, exported into one folder, keep their own
+// pictures, and their pages' titles and picture names keep the letters.
+TEST_F(ExportCommandTest, ExportsNamedBeyondCp1252KeepTheirOwnPictures) {
+    ExportServices exports;
+    const std::string lambda = "\xCE\xBB";
+    const std::string mu = "\xCE\xBC";
+    host.saveAnswer = FilePath(lambda + ".htm");
+    ASSERT_TRUE(document.OnExport(kHtml));
+    const std::string first = Read(lambda + "-htm1.png");
+    ASSERT_FALSE(first.empty());
+    // Another document's fraction, exported beside it.
+    ParaComp& text = *Sequence().GetAt(2);
+    text.GetList(1)->RemoveAt(text.GetCount());
+    AddFraction(text, "3", "4");
+    Sequence().PlaceAll(false);
+    host.saveAnswer = FilePath(mu + ".htm");
+    ASSERT_TRUE(document.OnExport(kHtml));
+    EXPECT_EQ(Read(lambda + "-htm1.png"), first) << "the first page's picture is its own";
+    EXPECT_NE(Read(mu + "-htm1.png"), first);
+    const std::string page = Read(lambda + ".htm");
+    EXPECT_NE(page.find("<TITLE>&#955;</TITLE>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<img SRC=\"%CE%BB-htm1.png\">"), std::string::npos) << page;
+
+    host.saveAnswer = FilePath(mu + " \xF0\x9D\x9B\xBC.xml"); // a letter beyond 16 bits
+    ASSERT_TRUE(document.OnExport(kMathML));
+    const std::string xhtml = Read(mu + " \xF0\x9D\x9B\xBC.xml");
+    EXPECT_NE(xhtml.find("<title>&#956; &#120572;</title>"), std::string::npos) << xhtml;
+    CheckPageAlone(xhtml, dir);
+}
+
+// A legal name of 254 bytes is exported by every command: neither the temporary file nor a
+// picture passes the longest name, and the page names the pictures it has.
+TEST_F(ExportCommandTest, NamesNearTheLimitAreExported) {
+    ConnectedKernel kernel;
+    ExportServices exports(BoxText);
+    for (int32_t command : {kLatex, kTechExplorer, kNotebook, kMathML, kHtml}) {
+        SCOPED_TRACE(command);
+        const char* extension = command == kLatex          ? ".tex"
+                                : command == kTechExplorer ? ".tcx"
+                                : command == kNotebook     ? ".nb"
+                                : command == kMathML       ? ".xml"
+                                                           : ".htm";
+        const std::string name = std::string(254 - std::strlen(extension), 'n') + extension;
+        ExpectExported(command, name, command == kNotebook ? "Notebook[" : "");
+    }
+    const std::string page = Read(std::string(250, 'n') + ".htm");
+    const size_t source = page.find("SRC=\"");
+    ASSERT_NE(source, std::string::npos) << page;
+    const std::string picture = page.substr(source + 5, page.find('"', source + 5) - source - 5);
+    EXPECT_LE(picture.size(), 255u);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(FilePath(picture)))) << picture;
+}
+
+// An HTML export that fails at its page (here its last step, the rename) removes the pictures
+// it wrote, and leaves no temporary file: the folder is as it was.
+TEST_F(ExportCommandTest, AFailedExportRemovesThePicturesItWrote) {
+    ExportServices exports;
+    for (int i = 0; i < 4; ++i) {
+        Add(*Sequence().GetAt(2), " and ", kRoman);
+        AddFraction(*Sequence().GetAt(2), "1", std::to_string(i));
+    }
+    Sequence().PlaceAll(false);
+    host.saveAnswer = FilePath("Week.htm");
+    int renames = 0;
+    {
+        platform::testing::FaultPlan counting({platform::FilePoint::Rename}, 0);
+        ASSERT_TRUE(document.OnExport(kHtml));
+        renames = counting.GetSeen();
+    }
+    EXPECT_EQ(renames, 7) << "six pictures and the page";
+    QDir folder(QString::fromStdString(dir));
+    for (const QString& file : folder.entryList(QDir::Files | QDir::Hidden))
+        folder.remove(file);
+    {
+        platform::testing::FaultPlan failing({platform::FilePoint::Rename}, renames);
+        EXPECT_FALSE(document.OnExport(kHtml));
+        EXPECT_TRUE(failing.HasFired());
+    }
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    ASSERT_EQ(host.reports.size(), 1u);
+    EXPECT_EQ(host.reports[0].prompt, DocumentHost::Prompt::FailedToSave);
 }
 
 } // namespace

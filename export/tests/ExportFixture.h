@@ -91,7 +91,7 @@ public:
     // A document of every kind of paragraph and the common structures, for the outside
     // checkers.
     void FillAllKinds() {
-        title = "All \xE9 <kinds>";
+        title = "All \xC3\xA9 <kinds>";
         Add(Para(ParaStyle::kTitle), "Title", kRoman);
         Add(Para(ParaStyle::kSection), "Section", kBold);
         ParaComp& text = Para(ParaStyle::kParagraph);
@@ -161,7 +161,7 @@ public:
     std::string RunLatex(bool numberPages, int32_t firstPage) {
         LayOutAll();
         StringStream out;
-        Writer writer(out, Str255(base.c_str()), dir);
+        Writer writer(out, base, dir);
         writer.WriteHeader(numberPages, firstPage);
         for (ParaComp* para : doc.paragraphs)
             para->WriteLatex(writer);
@@ -173,7 +173,7 @@ public:
     std::string Html() {
         LayOutAll();
         StringStream out;
-        HtmlFileWriter writer(out, Str255(title.c_str()), Str255(base.c_str()), dir, 500, 600);
+        HtmlFileWriter writer(out, title, base, dir, 500, 600);
         RunPage(writer);
         pageFailures = writer.GetPictureFailures();
         return out.text;
@@ -181,7 +181,7 @@ public:
     std::string Xhtml(bool images = true) {
         LayOutAll();
         StringStream out;
-        XhtmlFileWriter writer(out, Str255(title.c_str()), Str255(base.c_str()), dir, images);
+        XhtmlFileWriter writer(out, title, base, dir, images);
         RunPage(writer);
         firstFailure = writer.GetFirstFailure();
         pageFailures = writer.GetPictureFailures();

@@ -156,7 +156,7 @@ TEST_F(LatexExportTest, EveryLabelIsUniqueAndReferencesFindTheirOwn) {
                              "\\end{equation}\n\\begin{enumerate}\n\\item \\label{item3} a\n"
                              "\\end{enumerate}\n\\par\\noindent\np\n\\begin{enumerate}\n"
                              "\\item \\label{item5} b\n\\end{enumerate}\n\\par\\noindent\n"
-                             "\\ref{1.1}\\ref{item3}\n");
+                             "(\\ref{1.1})(\\#\\ref{item3})\n");
     EXPECT_EQ(Body(Tcx()), "\\section{S}\\label{1}\n\\begin{equation}x\\end{equation}"
                            "\\label{1.1}\n\\begin{enumerate}\n\\item a\\label{item3}\n"
                            "\\end{enumerate}\n\\par\\noindent\np\n\\begin{enumerate}\n"
@@ -228,13 +228,13 @@ TEST_F(LatexExportTest, ALinkIsTextWhereverItStands) {
 
 TEST_F(LatexExportTest, TechExplorerLinksEscapeTheirTargets) {
     StringStream out;
-    TcxWriter writer(out, Str255("p"), dir);
+    TcxWriter writer(out, "p", dir);
     writer.WriteLink(Str255("a&b<\"\xE9"), Str255("see \xE9"));
     writer.Flush();
     EXPECT_EQ(out.text, "\\docLink{a&amp;b&lt;&quot;&#233;}{see \\'{e}}");
 
     StringStream plain;
-    LatexFileWriter latex(plain, Str255("p"), dir);
+    LatexFileWriter latex(plain, "p", dir);
     latex.WriteLink(Str255("http://x"), Str255("see"));
     latex.Flush();
     EXPECT_EQ(plain.text, "see");
@@ -246,7 +246,7 @@ TEST_F(LatexExportTest, PicturesAreNamedByCounterAndWrittenBesideTheExport) {
     const PictureBytes picture(svg.begin(), svg.end());
     const PictureBytes legacy = {1, 0, 0, 0, 0x6C, 0, 0, 0, 0xAB};
     StringStream out;
-    LatexFileWriter writer(out, Str255("fig"), dir);
+    LatexFileWriter writer(out, "fig", dir);
     writer.WriteImage(72, 36, &picture);
     writer.WriteImage(10, 10, &legacy);
     writer.WriteImage(10, 10, nullptr);
@@ -273,7 +273,7 @@ TEST_F(LatexExportTest, TechExplorerPicturesArePngsOfTheirSizeInPixels) {
                             "<rect width=\"4\" height=\"4\" fill=\"black\"/></svg>";
     const PictureBytes picture(svg.begin(), svg.end());
     StringStream out;
-    TcxWriter writer(out, Str255("t"), dir);
+    TcxWriter writer(out, "t", dir);
     writer.WriteImage(72, 36, &picture);
     writer.WriteImage(0, 5, &picture);
     writer.Flush();
@@ -291,7 +291,7 @@ TEST_F(LatexExportTest, TechExplorerPicturesArePngsOfTheirSizeInPixels) {
 TEST_F(LatexExportTest, APictureThatCannotBeWrittenIsCounted) {
     const PictureBytes legacy = {1, 2, 3};
     StringStream out;
-    LatexFileWriter writer(out, Str255("p"), dir + "missing/");
+    LatexFileWriter writer(out, "p", dir + "missing/");
     writer.WriteImage(1, 1, &legacy);
     writer.WriteImage(1, 1, &legacy);
     EXPECT_EQ(writer.GetPictureFailures().count, 2);
@@ -413,7 +413,7 @@ TEST_F(TypesetLatexTest, ANumberedEquationSetPrintsItsNumber) {
     EXPECT_NE(page.find("(1)"), std::string::npos) << page;
     EXPECT_NE(page.find("(2)"), std::string::npos) << page;
     EXPECT_EQ(page.find("(3)"), std::string::npos) << page;
-    EXPECT_NE(page.find("\nSet 1 split 2\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("\nSet (1) split (2)\n"), std::string::npos) << page;
     const std::string log = ReadFile(FilePath("doc.log"));
     EXPECT_EQ(log.find("undefined"), std::string::npos) << log;
 }
@@ -537,6 +537,195 @@ TEST_F(TypesetLatexTest, EveryTextCharacterCompilesAndPrints) {
     EXPECT_NE(page.find("\u02DAa"), std::string::npos) << page;
     EXPECT_EQ(page.find("\u02D9"), std::string::npos) << page;
     EXPECT_NE(page.find("\u00AA \u00BA\n"), std::string::npos) << page;
+}
+
+// A code line holding the verbatim block's own end is printed outside the block, so that no
+// text of a code paragraph reaches TeX as commands; every other line stays in the block, which
+// opens only for them.
+TEST_F(LatexExportTest, CodeNeverEndsItsVerbatimBlock) {
+    const struct {
+        const char* name;
+        std::vector<const char*> lines;
+        const char* expected;
+    } cases[] = {
+        {"plain code", {"f[x]", "g"}, "\\begin{verbatim}\nf[x]\ng\n\\end{verbatim}\n"},
+        {"the block's end alone",
+         {"a\\end{verbatim}b"},
+         "\\par\\noindent\\verb|a\\end{verbatim}b|\\par\n"},
+        {"the block's end between plain lines",
+         {"x", "|\\end{verbatim}|", "y"},
+         "\\begin{verbatim}\nx\n\\end{verbatim}\n\\par\\noindent\\verb!|\\end{verbatim}|!\\par\n"
+         "\\begin{verbatim}\ny\n\\end{verbatim}\n"},
+        {"an end split by a blank ends nothing",
+         {"\\end {verbatim}"},
+         "\\begin{verbatim}\n\\end {verbatim}\n\\end{verbatim}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearDocument();
+        for (const char* line : c.lines)
+            Add(Para(Style::kSourceCode), line, kCode);
+        Add(Para(Style::kParagraph), "q", kRoman);
+        const std::string expected = std::string(c.expected) + "\\par\\noindent\nq\n";
+        EXPECT_EQ(Body(Latex()), expected);
+        EXPECT_EQ(Body(Tcx()), expected);
+    }
+}
+
+// The page prints code as it was typed, the block's end and TeX's commands in it too, and TeX
+// runs none of them: nothing in bold, no file read.
+TEST_F(TypesetLatexTest, CodePrintsAsTypedAndRunsNothing) {
+    const std::string injected =
+        "print(\"a\") \\end{verbatim}\\textbf{INJECTED}\\input{/etc/hostname}\\begin{verbatim}";
+    // Every printable character, so that no single delimiter is free for the whole line.
+    std::string every = "\\end{verbatim}";
+    for (char c = '!'; c <= '~'; ++c)
+        every += c;
+    const std::vector<std::string> lines = {"before = 1", injected, every, "after = 2"};
+    for (const std::string& line : lines)
+        Add(Para(Style::kSourceCode), line, kCode);
+    Add(Para(Style::kParagraph), "done", kRoman);
+
+    const std::string page = TypesetPage("export-latex-code-as-typed.png");
+    if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
+    for (std::string line : lines) {
+        // The typewriter face's quotes, as in every verbatim block.
+        for (size_t at = line.find_first_of("'`"); at != std::string::npos;
+             at = line.find_first_of("'`", at))
+            line.replace(at, 1, line[at] == '\'' ? "\u2019" : "\u2018");
+        EXPECT_NE(page.find("\n" + line + "\n"), std::string::npos) << line << page << latex;
+    }
+    EXPECT_NE(page.find("\ndone\n"), std::string::npos) << page;
+    EXPECT_EQ(page.find("\nINJECTED"), std::string::npos) << page;
+    const std::string log = ReadFile(FilePath("doc.log"));
+    EXPECT_EQ(log.find("(/etc/hostname"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cmbx"), std::string::npos) << "no bold font was used\n" << log;
+}
+
+// Every character the mathematics faces hold, in inline math, a display and a numbered
+// equation, compiles (a "~" once stopped pdflatex with an accent of text, "\S" and others were
+// commands of text only, and the euro sign printed as infinity); each stands between commas,
+// so that no neighbour decides it. "a~b" reads with a tilde operator, the text characters
+// typed in an equation print as themselves.
+TEST_F(TypesetLatexTest, EveryMathCharacterCompilesInEveryKindOfMath) {
+    constexpr int32_t kMathText = 7; // the text face of mathematics
+    for (int32_t face : {kMath, kMathText}) {
+        std::string all;
+        for (int c = 1; c <= 0xFF; ++c) {
+            all += static_cast<char>(c);
+            all += ',';
+        }
+        ParaComp& inline_ = Para(Style::kParagraph);
+        Add(inline_, "in text ", kRoman).Add(inline_, all, face);
+        Add(Para(Style::kPlainEquation), all, face);
+        Add(Para(Style::kNumberedEquation), all, face);
+    }
+    for (int32_t style : {Style::kParagraph, Style::kPlainEquation, Style::kNumberedEquation}) {
+        ParaComp& para = Para(style);
+        if (style == Style::kParagraph) Add(para, "so ", kRoman);
+        Add(para, "a~b", kMath);
+    }
+    Add(Para(Style::kPlainEquation), "\xA7\xA9\xDF\x80\xE9", kMathText);
+
+    const std::string page = TypesetPage("export-latex-math-characters.png");
+    if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
+    const std::string log = ReadFile(FilePath("doc.log"));
+    EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("invalid in math mode"), std::string::npos) << log;
+    EXPECT_EQ(latex.find("\\~{ }"), std::string::npos) << latex;
+    // The tilde operator between a and b, in each of the three.
+    size_t tildes = 0;
+    for (size_t at = page.find("a \u223C b"); at != std::string::npos;
+         at = page.find("a \u223C b", at + 1))
+        ++tildes;
+    EXPECT_EQ(tildes, 3u) << page;
+    // The euro sign comes from the text companion font, whose glyph the reader names otherwise.
+    EXPECT_NE(page.find("\n\u00A7\u00A9\u00DF"), std::string::npos) << page;
+    // The math font's characters at the rows of e acute and the euro sign, Pi and infinity, are
+    // not theirs.
+    EXPECT_NE(latex.find("\\[\\mbox{\\S}\\mbox{\\copyright }\\mbox{\\ss }\\mbox{\xE2\x82\xAC}"
+                         "\\mbox{\\'{e}}\\]"),
+              std::string::npos)
+        << latex;
+}
+
+// Picture names written into LaTeX compile whatever the export is called: the characters TeX
+// reserves are spelled out in the file's name, every other one is kept, and names that differ
+// stay apart.
+TEST_F(LatexExportTest, PictureNamesCompileWhateverTheExportIsCalled) {
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+                            "<rect width=\"4\" height=\"4\" fill=\"black\"/></svg>";
+    const PictureBytes picture(svg.begin(), svg.end());
+    const struct {
+        const char* name;
+        std::string base;
+        std::string file; // the first picture's file
+    } cases[] = {
+        {"a percent sign", "50%_report-tex", "50+25+5Freport-tex1.png"},
+        {"a hash sign", "50#_report-tex", "50+23+5Freport-tex1.png"},
+        {"every reserved character", "a&b{c}\\d$e^f~g\"h+i-tex",
+         "a+26b+7Bc+7D+5Cd+24e+5Ef+7Eg+22h+2Bi-tex1.png"},
+        {"letters beyond ASCII, a blank and dots", "\xCE\xBB \xC3\xA9.v1.2-tex",
+         "\xCE\xBB \xC3\xA9.v1.2-tex1.png"},
+        {"the longest name", std::string(250, 'x') + "%-tex",
+         std::string(237, 'x') + "-" /* the hash follows */},
+    };
+    std::string document = "\\documentclass{article}\n\\usepackage{graphicx}\n"
+                           "\\begin{document}\n";
+    std::vector<std::string> files;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringStream out;
+        LatexFileWriter writer(out, c.base, dir);
+        writer.WriteImage(4, 4, &picture);
+        writer.Flush();
+        ASSERT_EQ(writer.GetWrittenPictures().size(), 1u);
+        const std::string written = writer.GetWrittenPictures()[0].substr(dir.size());
+        EXPECT_EQ(written.substr(0, c.file.size()), c.file);
+        EXPECT_LE(written.size(), 255u);
+        EXPECT_NE(out.text.find("{" + written + "}"), std::string::npos) << out.text;
+        EXPECT_EQ(std::count(files.begin(), files.end(), written), 0) << written;
+        files.push_back(written);
+        document += out.text + "\n";
+    }
+    document += "\\end{document}\n";
+    WriteText(FilePath("names.tex"), document);
+    const ToolRun run = Typeset("names.tex", dir);
+    if (!run.found) GTEST_SKIP() << "pdflatex is not installed";
+    EXPECT_EQ(run.exitCode, 0) << document << "\n" << run.output;
+    const std::string log = ReadFile(FilePath("names.log"));
+    for (const std::string& file : files)
+        EXPECT_NE(log.find("<./" + file.substr(0, 20)), std::string::npos) << file << "\n" << log;
+}
+
+// A reference prints as the screen shows it, brackets and marks around the number that \ref
+// finds: in text and inside an equation.
+TEST_F(TypesetLatexTest, AReferencePrintsAsTheScreenShowsIt) {
+    Add(Para(Style::kSection), "Start", kBold);
+    ParaComp& equation = Para(Style::kNumberedEquation);
+    Add(equation, "a=1", kMath);
+    ParaComp& item = Para(Style::kListEntry);
+    Add(item, "first", kRoman);
+    ParaComp& second = Para(Style::kListEntry);
+    Add(second, "second", kRoman);
+    ParaComp& text = Para(Style::kParagraph);
+    Add(text, "Refs: ", kRoman);
+    text.GetList(1)->Append(new RefComp(*equation.GetNumberSource()));
+    Add(text, ", ", kRoman);
+    text.GetList(1)->Append(new RefComp(*second.GetNumberSource()));
+    Add(text, ", ", kRoman);
+    text.GetList(1)->Append(new RefComp(*doc.paragraphs[0]->GetNumberSource()));
+    ParaComp& sum = Para(Style::kPlainEquation);
+    Add(sum, "y=2+", kMath);
+    sum.GetList(1)->Append(new RefComp(*equation.GetNumberSource()));
+
+    const std::string page = TypesetPage("export-latex-references.png");
+    if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
+    EXPECT_NE(latex.find("(\\ref{1.1})"), std::string::npos) << latex;
+    EXPECT_NE(page.find("\nRefs: (1), (#2), (\u00A71)\n"), std::string::npos) << page << latex;
+    EXPECT_NE(page.find("\ny = 2 + (1)\n"), std::string::npos) << page << latex;
+    const std::string log = ReadFile(FilePath("doc.log"));
+    EXPECT_EQ(log.find("undefined"), std::string::npos) << log;
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST_F(PageExportTest, WordsInTheMathFaceAreText) {
 }
 
 TEST_F(PageExportTest, AttributeValuesAreEscapedAndSourcesEncoded) {
-    base = "my \"pic\"&\xE9";
+    base = "my \"pic\"&\xC3\xA9";
     Add(Para(Style::kParagraph), "a", kRoman);
     ParaComp& lone = Para(Style::kParagraph);
     AddFraction(lone, "1", "2");
@@ -215,7 +215,7 @@ TEST_F(PageExportTest, AttributeValuesAreEscapedAndSourcesEncoded) {
     EXPECT_TRUE(Exists(FilePath("my \"pic\"&\xC3\xA9"
                                 "0.png")));
     StringStream out;
-    XhtmlFileWriter writer(out, Str255("t"), Str255(base.c_str()), dir, false);
+    XhtmlFileWriter writer(out, "t", base, dir, false);
     writer.WriteLinkElement(Str255("a.htm?x=1&y=\"2\""), Str255("<see>"));
     writer.Flush();
     EXPECT_EQ(out.text, "<a href=\"a.htm?x=1&amp;y=&quot;2&quot;\">&lt;see&gt;</a>");
@@ -229,7 +229,7 @@ TEST_F(PageExportTest, XhtmlPicturesAreEmptyImageElementsAndFilesOnlyWhenEnabled
     EXPECT_EQ(XhtmlBody(Xhtml(false)), std::string("<p align=\"center\">") + kMathOpen +
                                            "<mfrac><mi>a</mi><mi>b</mi></mfrac></math></p>\n");
     StringStream out;
-    XhtmlFileWriter writer(out, Str255("t"), Str255("img"), dir, false);
+    XhtmlFileWriter writer(out, "t", "img", dir, false);
     ParaComp& picture = Para(Style::kParagraph);
     AddFraction(picture, "1", "2");
     writer.WriteImageParagraph(picture);

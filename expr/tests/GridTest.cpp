@@ -49,11 +49,19 @@ const NodeCase kGrids[] = {
              Items(std::make_unique<ColumnNode>(Items(Sym("a"), Sym("Null"))),
                    std::make_unique<ColumnNode>(Items(Sym("b"), Sym("c")))));
      },
-     "TYTable[TYColumn[a, Null], TYColumn[b, c]]", "List[List[a, Null], List[b, c]]",
+     "TYTable[TYColumn[a, Null], TYColumn[b, c]]", "List[List[a, b], List[Null, c]]",
      "<mtable columnlines=\"solid\" frame=\"solid\" rowlines=\"solid none\"><mtr><mtd><mi>a</mi>"
      "</mtd><mtd><mi>b</mi></mtd></mtr><mtr><mtd></mtd><mtd><mi>c</mi></mtd>"
      "</mtr></mtable>",
      nullptr, "Tabl{Col{a|}Col{b|c}}"},
+    // The kernel reads a table by rows; a short column's missing cell is Null.
+    {"table of three rows, one column short",
+     [] {
+         return std::make_unique<TableNode>(
+             Items(std::make_unique<ColumnNode>(Items(Sym("n"), Int(1), Int(2))),
+                   std::make_unique<ColumnNode>(Items(Sym("m"), Int(1)))));
+     },
+     nullptr, "List[List[n, m], List[1, 1], List[2, Null]]", nullptr, nullptr, nullptr},
     {"column alone shows nothing", [] { return std::make_unique<ColumnNode>(Items(Sym("a"))); },
      "TYColumn[a]", "List[a]", "<mi>a</mi>", nullptr, ""},
     {"equation set",

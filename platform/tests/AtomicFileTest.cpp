@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QString>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -156,6 +158,63 @@ TEST_F(AtomicFileTest, ASaveRemovesTheTemporaryFilesOfSavesThatNeverEnded) {
     running.Abort();
     Save(path, "newer");
     EXPECT_EQ(ReadWhole(path), "newer");
+}
+
+// Every name the folder takes can be saved: the temporary name never passes the longest one,
+// two long names that differ only at their ends get temporaries of their own, and a save still
+// removes the temporaries its own name's saves left behind.
+TEST_F(AtomicFileTest, NamesUpToTheLongestAreSaved) {
+    const std::string letters = "\xCE\xBB"; // two bytes a letter
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"short", "doc.tsy"},
+        {"the longest that takes the whole temporary name", std::string(240, 'a')},
+        {"one byte past it", std::string(241, 'b')},
+        {"254 bytes", std::string(250, 'c') + ".tex"},
+        {"255 bytes", std::string(251, 'd') + ".htm"},
+        {"255 bytes of two-byte letters and a dot",
+         [&] {
+             std::string name;
+             while (name.size() < 250)
+                 name += letters;
+             return name + ".tex";
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.file.size(), 255u);
+        const std::string path = m_dir.File(c.file);
+        {
+            AtomicFile running(path);
+            const std::string temporary = fs::path(running.GetTemporaryPath()).filename().string();
+            EXPECT_LE(temporary.size(), 255u) << temporary;
+            // Cut at a character's boundary: the name stays UTF-8.
+            EXPECT_EQ(QString::fromUtf8(temporary.c_str()).toStdString(), temporary);
+            // An abandoned temporary of the same name, for the save below to take away.
+            const std::string head = temporary.substr(0, temporary.size() - 13);
+            WriteWhole(m_dir.File(head + "0123456789ab~"), "half a save");
+        }
+        Save(path, "second");
+        EXPECT_EQ(ReadWhole(path), "second");
+        EXPECT_EQ(Entries(Folder()), std::vector<std::string>{c.file}) << "no temporary left";
+        fs::remove(path);
+    }
+    // Long names alike up to their last byte save side by side.
+    const std::string one = std::string(250, 'e') + "1.tex";
+    const std::string two = std::string(250, 'e') + "2.tex";
+    AtomicFile first(m_dir.File(one));
+    AtomicFile second(m_dir.File(two));
+    // Without their random suffixes.
+    const auto head = [](const AtomicFile& file) {
+        const std::string name = fs::path(file.GetTemporaryPath()).filename().string();
+        return name.substr(0, name.size() - 13);
+    };
+    EXPECT_NE(head(first), head(second));
+    first.Commit();
+    second.Commit();
+    EXPECT_EQ(Entries(Folder()), (std::vector<std::string>{one, two}));
 }
 
 // A process killed at any moment of a save leaves either the whole old or the whole new file.
