@@ -11,6 +11,7 @@
 // hold before (a save should keep nothing).
 
 #include "bench/PeerRatio.h"
+#include "bench/Resident.h"
 #include "bench/SampleDocument.h"
 #include "document/SequenceBody.h"
 #include "document/TessaryDoc.h"
@@ -23,7 +24,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,15 +78,6 @@ void BM_OpenDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The resident memory of this process in megabytes.
-double ResidentMB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * 4096.0 / 1e6;
-}
-
 // A saved document of `paragraphs` paragraphs, made once per size.
 const std::string& SavedDocument(int32_t paragraphs) {
     static platform::testing::TempDir dir;
@@ -113,11 +104,11 @@ void SaveAfterOpening(benchmark::State& state, int before) {
         if (!doc->OnOpenDocument(path)) state.SkipWithError("open failed");
         for (int k = 0; k < before; ++k)
             if (!doc->OnSaveDocument(copy)) state.SkipWithError("save failed");
-        const double opened = ResidentMB();
+        const double opened = tessary::bench::ResidentMB();
         state.ResumeTiming();
         if (!doc->OnSaveDocument(copy)) state.SkipWithError("save failed");
         state.PauseTiming();
-        kept += ResidentMB() - opened;
+        kept += tessary::bench::ResidentMB() - opened;
         doc.reset();
         state.ResumeTiming();
     }

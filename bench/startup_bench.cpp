@@ -9,6 +9,7 @@
 #include "app/MainFrame.h"
 #include "app/TessaryApp.h"
 #include "bench/PeerRatio.h"
+#include "bench/Resident.h"
 #include "platform/tests/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -18,19 +19,10 @@
 #include <QString>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 
 namespace {
-
-double ResidentMB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * 4096.0 / 1e6;
-}
 
 // `megabytes` of lines of prose, as another program would copy them.
 QString Prose(int64_t megabytes) {
@@ -47,14 +39,14 @@ void StartUp(benchmark::State& state, int64_t megabytes) {
     QApplication::processEvents();
     double kept = 0;
     for (auto _ : state) {
-        const double before = ResidentMB();
+        const double before = tessary::bench::ResidentMB();
         auto app = std::make_unique<TessaryApp>();
         if (!app->InitInstance({})) state.SkipWithError("the program did not start");
         QApplication::processEvents();
         // What the program does each time it waits for input: the commands' states.
         app->MainWindow()->Router().UpdateAll();
         state.PauseTiming();
-        kept += ResidentMB() - before;
+        kept += tessary::bench::ResidentMB() - before;
         app->ExitInstance();
         app.reset();
         QApplication::processEvents();
