@@ -1,6 +1,7 @@
 #include "app/FindDialog.h"
 
 #include "app/BaseView.h"
+#include "app/QtClipboardPort.h"
 #include "document/CompSequence.h"
 #include "document/Finder.h"
 #include "document/Material.h"
@@ -13,10 +14,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 namespace {
 
-Str255 EditText(const QLineEdit* edit) {
-    return Str255(platform::ToCp1252(edit->text()));
+// An edit's text as the program reads another program's text: a character the code page lacks
+// is the math face's character that shows it; `leftOut` holds those no face shows.
+Str255 EditText(const QLineEdit* edit, std::vector<TextSymbol>& mathFace, std::u32string& leftOut) {
+    clipboard::PlatformText read = clipboard::TextFromPlatform(edit->text());
+    mathFace = std::move(read.symbols);
+    leftOut = std::move(read.leftOut);
+    // Whatever lies past the short string's end is no character of it.
+    std::erase_if(mathFace, [](const TextSymbol& s) { return s.offset >= Str255::kCapacity; });
+    return Str255(read.text);
 }
 
 } // namespace
@@ -67,13 +78,18 @@ QPushButton* FindDialog::Button(ButtonId id) const {
 void FindDialog::TakePattern() {
     const QString text = m_find->text();
     if (text == m_shownPattern) return;
-    m_finder.SetPattern(EditText(m_find));
+    std::vector<TextSymbol> mathFace;
+    std::u32string leftOut;
+    const Str255 pattern = EditText(m_find, mathFace, leftOut);
+    m_finder.SetPattern(pattern, mathFace);
+    // A character no document can hold is in no document: nothing matches such a pattern.
+    m_unfindable = !leftOut.empty();
     m_shownPattern = text;
     m_matchShown = false;
 }
 
 bool FindDialog::SelectNext() {
-    if (!m_finder.FindNext()) return false;
+    if (m_unfindable || !m_finder.FindNext()) return false;
     m_view.SelectRange(m_finder.GetMatch());
     m_matchShown = true;
     return true;
@@ -90,8 +106,16 @@ bool FindDialog::PrepareReplace() {
         return false;
     }
     TakePattern();
-    m_finder.SetReplacement(EditText(m_replace));
-    return m_finder.GetPattern().GetCount() > 0;
+    std::vector<TextSymbol> mathFace;
+    std::u32string leftOut;
+    const Str255 replacement = EditText(m_replace, mathFace, leftOut);
+    // A replacement must not silently lose characters.
+    if (!leftOut.empty()) {
+        m_view.ShowMessage(clipboard::LeftOutMessage(leftOut, false).toStdString());
+        return false;
+    }
+    m_finder.SetReplacement(replacement, mathFace);
+    return !m_unfindable && m_finder.GetPattern().GetCount() > 0;
 }
 
 bool FindDialog::ReplaceCurrent() {
