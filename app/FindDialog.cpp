@@ -2,9 +2,12 @@
 
 #include "app/BaseView.h"
 #include "app/QtClipboardPort.h"
+#include "document/CompList.h"
 #include "document/CompSequence.h"
 #include "document/Finder.h"
+#include "document/GlyphSource.h"
 #include "document/Material.h"
+#include "document/TypeTag.h"
 #include "mathbox/actions/ReplaceAction.h"
 #include "platform/Cp1252.h"
 
@@ -30,6 +33,20 @@ Str255 EditText(const QLineEdit* edit, std::vector<TextSymbol>& mathFace, std::u
     return Str255(read.text);
 }
 
+// A pattern's characters as the screen shows them: the math face's as their own characters.
+QString ShownText(const CompList& pattern) {
+    std::string text;
+    std::vector<TextSymbol> symbols;
+    for (int32_t i = 1; i <= pattern.GetCount() && text.size() < Str255::kCapacity; ++i) {
+        const TextComp* c = pattern.GetAt(i);
+        if (c->GetTypeTag() != tags::Char) continue;
+        if (c->GetStyleId() == kMathFace)
+            symbols.push_back({static_cast<int64_t>(text.size()), TextSymbol::Kind::MathFace});
+        text += static_cast<char>(c->GetCharCode());
+    }
+    return clipboard::TextToPlatform(text, symbols);
+}
+
 } // namespace
 
 FindDialog::FindDialog(BaseView& view, Finder& finder)
@@ -39,7 +56,7 @@ FindDialog::FindDialog(BaseView& view, Finder& finder)
     for (int i = 0; i < 4; ++i)
         m_buttons[i] = new QPushButton(QString::fromLatin1(texts[i]), this);
     setWindowTitle(QStringLiteral("Find"));
-    m_shownPattern = platform::FromCp1252(finder.GetPattern().GetText().View());
+    m_shownPattern = ShownText(finder.GetPattern());
     m_find->setText(m_shownPattern);
     m_find->setMaxLength(255);
     m_replace->setMaxLength(255);

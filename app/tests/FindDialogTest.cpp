@@ -266,6 +266,14 @@ TEST_F(FindDialogTest, SymbolsAreFoundAndWrittenAsTheyShow) {
         }
     }
 
+    // A selected symbol is the pattern and shows as itself.
+    dialog.reset();
+    DocRange selected;
+    selected.Set(&Line(), alpha, alpha + 2);
+    view->SelectRange(selected);
+    Open();
+    EXPECT_EQ(dialog->FindEdit()->text(), QStringLiteral(u"\u03B1\u03B2"));
+
     // Replace All writes the symbols in the math face, as the Symbols bar does.
     dialog.reset();
     view->SelectPosition(Start());
