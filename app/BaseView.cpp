@@ -330,6 +330,8 @@ void BaseView::UpdateScrollSizes() {
         width = port->GetColumnWidth();
         margin = port->GetPointSize() * port->GetResolutionY() / 72;
     }
+    // A formula wider than the column widens what the window scrolls over.
+    if (m_page != nullptr) width = std::max(width, m_page->GetPlacedRight() + margin);
     const QSize client = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, width - client.width()));
     horizontalScrollBar()->setPageStep(std::max(1, client.width() - 2 * margin));

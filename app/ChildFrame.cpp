@@ -13,6 +13,7 @@
 #include "document/TessaryDoc.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -127,6 +128,30 @@ bool ChildFrame::Save() {
     return DoSave(m_host->GetPathName());
 }
 
+namespace {
+
+// The file a path names, through symbolic links where it exists.
+QString SameFileKey(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+ChildFrame* ChildFrame::OtherWindowHolding(const std::string& path) const {
+    QMdiArea* area = mdiArea();
+    if (area == nullptr || path.empty()) return nullptr;
+    const QString wanted = SameFileKey(QString::fromStdString(path));
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        auto* other = dynamic_cast<ChildFrame*>(window);
+        if (other == nullptr || other == this || other->Host().GetPathName().empty()) continue;
+        if (SameFileKey(QString::fromStdString(other->Host().GetPathName())) == wanted)
+            return other;
+    }
+    return nullptr;
+}
+
 bool ChildFrame::SaveAs() {
     m_document->BlankTitleMark();
     std::string proposed = m_host->GetTitle();
@@ -136,6 +161,16 @@ bool ChildFrame::SaveAs() {
     const std::optional<std::string> path =
         m_host->AskSaveFileName("tsy", proposed, kDocumentFilter);
     if (!path) {
+        RestoreTitleMark();
+        return false;
+    }
+    // Two windows of one file would each save over the other's work.
+    if (ChildFrame* other = OtherWindowHolding(*path)) {
+        m_host->ShowMessage(
+            QStringLiteral("\"%1\" is open in the window \"%2\". Close that window first, or "
+                           "save under another name.")
+                .arg(QString::fromStdString(*path), other->windowTitle())
+                .toStdString());
         RestoreTitleMark();
         return false;
     }
@@ -167,8 +202,13 @@ void ChildFrame::Print() {
     QPrinter& printer = Printer();
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (PrintDocumentView(*m_view, printer) == 0 && m_host)
+    std::vector<int32_t> cut;
+    if (PrintDocumentView(*m_view, printer, &cut) == 0 && m_host)
         m_host->ShowMessage("The document could not be printed.");
+    else if (!cut.empty() && m_host)
+        m_host->ShowMessage(
+            CutPagesMessage(QString::fromStdString(m_host->GetTitle()).trimmed(), cut)
+                .toStdString());
 }
 
 void ChildFrame::PrintPreview() {

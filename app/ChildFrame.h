@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class TessaryView;
 class CTessaryDoc;
@@ -41,7 +42,10 @@ public:
 
     // The save commands; false when nothing was saved (cancelled or failed).
     bool Save();
+    // Refused, with a message naming the window, for a file another window holds.
     bool SaveAs();
+    // Another document window of the same MDI area that holds the file at `path`, or null.
+    ChildFrame* OtherWindowHolding(const std::string& path) const;
     // Asks whether to save a modified document: false when the user cancelled or the save
     // failed, so the window must stay.
     bool SaveModified();

@@ -9,6 +9,7 @@
 #include "mathbox/StyleManager.h"
 
 #include <QPrinter>
+#include <QStringList>
 
 #include <algorithm>
 #include <exception>
@@ -57,7 +58,34 @@ void DrawBand(const CompSequence& page, const Rect& band) {
         page.GetAt(k)->DrawBand(band);
 }
 
+// The pages of `first` to `last` that a paragraph wider than the printable width crosses.
+std::vector<int32_t> PagesCuttingLines(const CompSequence& page, const PrintLayout& layout,
+                                       int32_t first, int32_t last) {
+    std::vector<int32_t> cut;
+    const int32_t width = layout.GetPageRect().Width();
+    for (int32_t k = 1; k <= page.GetCount(); ++k) {
+        const Rect frame = page.GetAt(k)->GetFrame();
+        if (frame.right <= width) continue;
+        for (int32_t p = first; p <= last; ++p) {
+            const Rect band = layout.GetPageBand(p);
+            if (frame.top < band.bottom && frame.bottom > band.top) cut.push_back(p);
+        }
+    }
+    std::sort(cut.begin(), cut.end());
+    cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
+    return cut;
+}
+
 } // namespace
+
+QString CutPagesMessage(const QString& document, const std::vector<int32_t>& pages) {
+    QStringList numbers;
+    for (int32_t p : pages)
+        numbers << QString::number(p);
+    return QStringLiteral("A formula of \"%1\" is wider than the page and was cut off on %2 %3.")
+        .arg(document, pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages"),
+             numbers.join(QStringLiteral(", ")));
+}
 
 void PrintLayout::SetPageBreak(int32_t page, int32_t bottom) {
     if (page < 1) return;
@@ -71,7 +99,7 @@ Rect PrintLayout::GetPageBand(int32_t page) const {
     return Rect(0, top, m_page.Width(), m_breaks[page - 1]);
 }
 
-int32_t PrintDocumentView(TessaryView& view, QPrinter& printer) {
+int32_t PrintDocumentView(TessaryView& view, QPrinter& printer, std::vector<int32_t>* cutPages) {
     auto* port = dynamic_cast<PaintPort*>(gDrawPort.Get());
     CompSequence* page = view.Page();
     if (port == nullptr || page == nullptr) return 0;
@@ -95,6 +123,7 @@ int32_t PrintDocumentView(TessaryView& view, QPrinter& printer) {
         const int32_t last = printer.toPage() > 0
                                  ? std::min<int32_t>(printer.toPage(), layout.GetPageCount())
                                  : layout.GetPageCount();
+        if (cutPages != nullptr) *cutPages = PagesCuttingLines(*page, layout, first, last);
         for (int32_t p = first; p <= last; ++p) {
             if (p > first && !printer.newPage()) break;
             PrinterLevel level(*port, view, printer);
@@ -112,6 +141,7 @@ int32_t PrintDocumentView(TessaryView& view, QPrinter& printer) {
         }
     } catch (const std::exception&) {
         printed = 0;
+        if (cutPages != nullptr) cutPages->clear();
     }
     if (StyleManager* styles = gStyleManager.Get()) styles->ReleaseFonts();
     // The page was laid out for paper: where the caret stood then says nothing about the

@@ -8,6 +8,8 @@
 #include "document/PageBreakSink.h"
 #include "document/Rect.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <vector>
 
@@ -34,5 +36,10 @@ private:
 
 // Prints the view's document on `printer` (the pages the printer's range names, or all),
 // numbered when the document's settings say so, and lays the view out for the screen again. Returns
-// the number of pages printed, or 0 when the job failed.
-int32_t PrintDocumentView(TessaryView& view, QPrinter& printer);
+// the number of pages printed, or 0 when the job failed. `cutPages`, when given, receives the
+// printed pages (from 1, in order) that cut off part of a line wider than the page.
+int32_t PrintDocumentView(TessaryView& view, QPrinter& printer,
+                          std::vector<int32_t>* cutPages = nullptr);
+
+// What the user is told of the printed pages that cut off part of a wide line.
+QString CutPagesMessage(const QString& document, const std::vector<int32_t>& pages);

@@ -1,9 +1,13 @@
 #include "app/FindDialog.h"
 
 #include "app/BaseView.h"
+#include "app/QtClipboardPort.h"
+#include "document/CompList.h"
 #include "document/CompSequence.h"
 #include "document/Finder.h"
+#include "document/GlyphSource.h"
 #include "document/Material.h"
+#include "document/TypeTag.h"
 #include "mathbox/actions/ReplaceAction.h"
 #include "platform/Cp1252.h"
 
@@ -13,10 +17,34 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <string>
+#include <vector>
+
 namespace {
 
-Str255 EditText(const QLineEdit* edit) {
-    return Str255(platform::ToCp1252(edit->text()));
+// An edit's text as the program reads another program's text: a character the code page lacks
+// is the math face's character that shows it; `leftOut` holds those no face shows.
+Str255 EditText(const QLineEdit* edit, std::vector<TextSymbol>& mathFace, std::u32string& leftOut) {
+    clipboard::PlatformText read = clipboard::TextFromPlatform(edit->text());
+    mathFace = std::move(read.symbols);
+    leftOut = std::move(read.leftOut);
+    // Whatever lies past the short string's end is no character of it.
+    std::erase_if(mathFace, [](const TextSymbol& s) { return s.offset >= Str255::kCapacity; });
+    return Str255(read.text);
+}
+
+// A pattern's characters as the screen shows them: the math face's as their own characters.
+QString ShownText(const CompList& pattern) {
+    std::string text;
+    std::vector<TextSymbol> symbols;
+    for (int32_t i = 1; i <= pattern.GetCount() && text.size() < Str255::kCapacity; ++i) {
+        const TextComp* c = pattern.GetAt(i);
+        if (c->GetTypeTag() != tags::Char) continue;
+        if (c->GetStyleId() == kMathFace)
+            symbols.push_back({static_cast<int64_t>(text.size()), TextSymbol::Kind::MathFace});
+        text += static_cast<char>(c->GetCharCode());
+    }
+    return clipboard::TextToPlatform(text, symbols);
 }
 
 } // namespace
@@ -28,7 +56,7 @@ FindDialog::FindDialog(BaseView& view, Finder& finder)
     for (int i = 0; i < 4; ++i)
         m_buttons[i] = new QPushButton(QString::fromLatin1(texts[i]), this);
     setWindowTitle(QStringLiteral("Find"));
-    m_shownPattern = platform::FromCp1252(finder.GetPattern().GetText().View());
+    m_shownPattern = ShownText(finder.GetPattern());
     m_find->setText(m_shownPattern);
     m_find->setMaxLength(255);
     m_replace->setMaxLength(255);
@@ -67,13 +95,18 @@ QPushButton* FindDialog::Button(ButtonId id) const {
 void FindDialog::TakePattern() {
     const QString text = m_find->text();
     if (text == m_shownPattern) return;
-    m_finder.SetPattern(EditText(m_find));
+    std::vector<TextSymbol> mathFace;
+    std::u32string leftOut;
+    const Str255 pattern = EditText(m_find, mathFace, leftOut);
+    m_finder.SetPattern(pattern, mathFace);
+    // A character no document can hold is in no document: nothing matches such a pattern.
+    m_unfindable = !leftOut.empty();
     m_shownPattern = text;
     m_matchShown = false;
 }
 
 bool FindDialog::SelectNext() {
-    if (!m_finder.FindNext()) return false;
+    if (m_unfindable || !m_finder.FindNext()) return false;
     m_view.SelectRange(m_finder.GetMatch());
     m_matchShown = true;
     return true;
@@ -90,8 +123,16 @@ bool FindDialog::PrepareReplace() {
         return false;
     }
     TakePattern();
-    m_finder.SetReplacement(EditText(m_replace));
-    return m_finder.GetPattern().GetCount() > 0;
+    std::vector<TextSymbol> mathFace;
+    std::u32string leftOut;
+    const Str255 replacement = EditText(m_replace, mathFace, leftOut);
+    // A replacement must not silently lose characters.
+    if (!leftOut.empty()) {
+        m_view.ShowMessage(clipboard::LeftOutMessage(leftOut, false).toStdString());
+        return false;
+    }
+    m_finder.SetReplacement(replacement, mathFace);
+    return !m_unfindable && m_finder.GetPattern().GetCount() > 0;
 }
 
 bool FindDialog::ReplaceCurrent() {

@@ -8,6 +8,9 @@
 // - Replace and Find replaces as Replace does, then selects the next match.
 // - Replace All replaces every match from the selection's start to the end of the document,
 //   as one step that Undo takes back.
+// Both edits read as pasted text does: a character the code page lacks is the math face's
+// character that shows it. A pattern with a character that no face shows finds nothing, and a
+// replacement with one is refused with a message naming it.
 // The replace buttons do nothing while the view takes no edits (during a calculation) and for
 // an empty pattern. A pattern the Find command took from a selected structure stays the
 // pattern until the find edit's text is changed.
@@ -60,6 +63,8 @@ private:
     // Whether the finder's match is one the user was shown selected for the current pattern:
     // a changed pattern may still match where the finder stands, over other text.
     bool m_matchShown;
+    // The pattern holds a character that no face shows, so it matches nothing.
+    bool m_unfindable = false;
 };
 
 // A finder over the view's page at its selection, past the selection when it has extent; its

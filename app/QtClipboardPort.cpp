@@ -1,6 +1,7 @@
 #include "app/QtClipboardPort.h"
 
 #include "document/ClipboardFormat.h"
+#include "expr/LinkString.h"
 #include "mathbox/MathGlyphMap.h"
 #include "platform/Cp1252.h"
 
@@ -18,6 +19,17 @@ QString PlainToPlatform(std::string_view text) {
     QString out = platform::FromCp1252(text);
     out.replace(QChar(u'\r'), QChar(u'\n'));
     return out;
+}
+
+// The math face's byte that shows a character of another program's text: one the screen draws
+// or copies out as that character, else the one the link's character table holds it at; 0 for
+// none.
+uint8_t MathByteFromPlatform(char32_t c) {
+    if (const uint8_t code = MathByteForCharacter(c)) return code;
+    if (c > 0xFFFF) return 0;
+    const auto c16 = static_cast<char16_t>(c);
+    const uint8_t internal = FindInternalCode(c16);
+    return InternalUnicode(internal) == c16 ? MathByteForIndex(internal) : 0;
 }
 
 } // namespace
@@ -38,11 +50,39 @@ QString TextToPlatform(std::string_view text, std::span<const TextSymbol> symbol
     return out + PlainToPlatform(text.substr(done));
 }
 
-std::string TextFromPlatform(const QString& text) {
+PlatformText TextFromPlatform(const QString& text) {
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
     lines.replace(QChar(u'\n'), QChar(u'\r'));
-    return platform::ToCp1252(lines);
+    PlatformText read;
+    read.text.reserve(static_cast<size_t>(lines.size()));
+    for (const char32_t c : lines.toUcs4()) {
+        if (const std::optional<uint8_t> byte = platform::UnicodeToCp1252(c)) {
+            read.text += static_cast<char>(*byte);
+        } else if (const uint8_t code = MathByteFromPlatform(c)) {
+            read.symbols.push_back(
+                {static_cast<int64_t>(read.text.size()), TextSymbol::Kind::MathFace});
+            read.text += static_cast<char>(code);
+        } else {
+            read.leftOut += c;
+        }
+    }
+    return read;
+}
+
+QString LeftOutMessage(std::u32string_view leftOut, bool leftOutOfPaste) {
+    QString shown;
+    for (const char32_t c : leftOut) {
+        const QString one = QString::fromUcs4(&c, 1);
+        if (shown.contains(one)) continue;
+        if (!shown.isEmpty()) shown += QLatin1Char(' ');
+        shown += one;
+    }
+    return leftOutOfPaste
+               ? QStringLiteral("These characters have no place in a document and were "
+                                "left out: %1")
+                     .arg(shown)
+               : QStringLiteral("These characters have no place in a document: %1").arg(shown);
 }
 
 } // namespace clipboard
@@ -84,7 +124,12 @@ std::optional<ClipboardData> QtClipboardPort::Read() {
     ClipboardData data;
     if (mime->hasFormat(clipboard::kPrivateMimeType))
         data.paragraphs = FromQ(mime->data(clipboard::kPrivateMimeType));
-    if (mime->hasText()) data.text = clipboard::TextFromPlatform(mime->text());
+    if (mime->hasText()) {
+        clipboard::PlatformText read = clipboard::TextFromPlatform(mime->text());
+        data.text = std::move(read.text);
+        data.textSymbols = std::move(read.symbols);
+        data.leftOut = std::move(read.leftOut);
+    }
     if (mime->hasFormat(clipboard::kPictureMimeType))
         data.picture = FromQ(mime->data(clipboard::kPictureMimeType));
     return data;

@@ -8,7 +8,8 @@
 // Text crosses here between the program's form (code page 1252, one carriage return between
 // paragraphs) and the platform's (Unicode, "\n" between lines; any of "\r\n", "\r" and "\n"
 // read as one line end). Bytes of the math face and big operators' signs in copied text go out
-// as the characters shown for them.
+// as the characters shown for them; coming in, a character the code page lacks becomes the
+// math face's character that shows it, and one that no face shows is left out and named.
 
 #include "mathbox/actions/ClipboardStore.h"
 
@@ -18,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QClipboard;
 
@@ -25,7 +27,19 @@ namespace clipboard {
 
 // `symbols` says where `text` holds bytes of the math face and big operators' signs, in order.
 QString TextToPlatform(std::string_view text, std::span<const TextSymbol> symbols = {});
-std::string TextFromPlatform(const QString& text);
+
+// Another program's text as the program reads it.
+struct PlatformText {
+    std::string text;
+    // Where `text` holds bytes of the math face, in order.
+    std::vector<TextSymbol> symbols;
+    // The characters no face shows, which `text` leaves out, in order.
+    std::u32string leftOut;
+};
+PlatformText TextFromPlatform(const QString& text);
+// What the user is told of characters no face shows, each named once: that a paste left them
+// out, or (`leftOutOfPaste` false) only that they have no place.
+QString LeftOutMessage(std::u32string_view leftOut, bool leftOutOfPaste = true);
 
 // The picture type other programs read and write.
 inline constexpr char kPictureMimeType[] = "image/svg+xml";

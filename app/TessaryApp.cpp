@@ -165,10 +165,17 @@ bool TessaryApp::ProcessCommandLine(const CommandLine& line) {
                         .arg(line.path));
             return false;
         }
-        const bool printed = printer.isValid() && PrintDocumentView(*child->View(), printer) > 0;
+        std::vector<int32_t> cut;
+        const bool printed =
+            printer.isValid() && PrintDocumentView(*child->View(), printer, &cut) > 0;
         delete child;
         if (!printed) {
             Message(QStringLiteral("Tessary could not print the document \"%1\".").arg(line.path));
+            return false;
+        }
+        // Pages that lack part of a formula are no full print: said, and not a success.
+        if (!cut.empty()) {
+            Message(CutPagesMessage(line.path, cut));
             return false;
         }
         m_exitCode = 0;

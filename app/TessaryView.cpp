@@ -206,6 +206,10 @@ void TessaryView::SetDocumentModified() {
     m_document.SetModifiedFlag(true);
 }
 
+void TessaryView::ShowMessage(const std::string& text) {
+    m_document.GetHost().ShowMessage(text);
+}
+
 void TessaryView::SetBaseSize(int32_t size) {
     m_document.GetSettings().baseSize = static_cast<uint8_t>(size);
     BaseView::SetBaseSize(size);

@@ -37,6 +37,8 @@ public:
     void TakeBody();
 
     void SetDocumentModified() override;
+    // Through the document's window host.
+    void ShowMessage(const std::string& text) override;
     void SetBaseSize(int32_t size) override;
     // Not while a calculation runs.
     bool CanEdit() const override;

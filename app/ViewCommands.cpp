@@ -4,6 +4,7 @@
 #include "app/BaseView.h"
 #include "app/CommandIds.h"
 #include "app/CommandTable.h"
+#include "app/QtClipboardPort.h"
 #include "app/WindowDrawing.h"
 #include "document/CompSequence.h"
 #include "document/EditCodes.h"
@@ -12,6 +13,7 @@
 #include "document/ParaStyle.h"
 #include "document/RefComp.h"
 #include "mathbox/actions/ClipboardActions.h"
+#include "mathbox/actions/ClipboardStore.h"
 #include "mathbox/actions/EditActions.h"
 #include "mathbox/actions/SelectionActions.h"
 #include "mathbox/actions/TAction.h"
@@ -64,6 +66,39 @@ LinkComp* SelectedLink(const DocRange& selection) {
 bool CanPasteAt(const DocRange& selection) {
     ClipboardStore* store = gClipboardStore.Get();
     return store != nullptr && store->MayInsertAt(selection);
+}
+
+// Whether the clipboard holds several paragraphs and the selection lies inside a structure,
+// where they cannot go.
+bool ParagraphsInsideStructure(const DocRange& selection) {
+    ClipboardStore* store = gClipboardStore.Get();
+    const Material* content = store != nullptr ? store->PeekContent() : nullptr;
+    return content != nullptr && content->range.start.kind == DocPos::kInList &&
+           !content->range.InOneParagraph() && selection.start.kind == DocPos::kInList &&
+           !selection.start.IsInParagraphList();
+}
+
+// What another program's text on the clipboard had to leave out.
+std::u32string LeftOutOfPaste() {
+    ClipboardStore* store = gClipboardStore.Get();
+    if (store == nullptr) return {};
+    store->Refresh();
+    return store->LeftOut();
+}
+
+constexpr char kParagraphsInStructureMessage[] =
+    "Several paragraphs cannot be pasted inside a formula. Paste them between paragraphs, or "
+    "copy a single line.";
+
+// Why the clipboard's content cannot go in at the selection, where the person should be told
+// rather than find Paste unavailable: several paragraphs inside a structure, or another
+// program's text of nothing but characters no face shows. Empty otherwise.
+std::string PasteRefusal(const DocRange& selection) {
+    if (ParagraphsInsideStructure(selection)) return kParagraphsInStructureMessage;
+    ClipboardStore* store = gClipboardStore.Get();
+    if (store == nullptr || store->PeekContent() != nullptr || store->LeftOut().empty())
+        return std::string();
+    return clipboard::LeftOutMessage(store->LeftOut()).toStdString();
 }
 
 // Builds the action of kind A at the view's selection and performs it; always true, so that a
@@ -155,7 +190,8 @@ bool BaseView::UpdateClipboardCommand(int32_t id, CommandState& state) {
         state.enabled = hasCaret && selection.IsInnerSpanInTextParagraph();
         return true;
     case cmd::kEditPaste:
-        state.enabled = hasCaret && CanEdit() && !IsLabelRange(selection) && CanPasteAt(selection);
+        state.enabled = hasCaret && CanEdit() && !IsLabelRange(selection) &&
+                        (CanPasteAt(selection) || !PasteRefusal(selection).empty());
         return true;
     case cmd::kLinkProperties:
         state.enabled = hasCaret && CanEdit() && SelectedLink(selection) != nullptr;
@@ -180,8 +216,17 @@ bool BaseView::RunClipboardCommand(int32_t id) {
         return Perform<CopyAction>(*this);
     case cmd::kCopyMetafile:
         return Perform<CopyMetafileAction>(*this);
-    case cmd::kEditPaste:
-        return Perform<PasteAction>(*this);
+    case cmd::kEditPaste: {
+        if (!CanPasteAt(GetSelection())) {
+            ShowMessage(PasteRefusal(GetSelection()));
+            return true;
+        }
+        // Read before the paste takes another program's content away.
+        const std::u32string leftOut = LeftOutOfPaste();
+        if (DoAction(MakeAction<PasteAction>(*this, GetSelection())) && !leftOut.empty())
+            ShowMessage(clipboard::LeftOutMessage(leftOut).toStdString());
+        return true;
+    }
     default:
         if (LinkComp* link = SelectedLink(GetSelection())) EditLink(*link);
         return true;

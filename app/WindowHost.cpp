@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -67,11 +68,18 @@ std::optional<std::string> WindowHost::AskSaveFileName(const std::string& extens
     if (askSaveFileName) return askSaveFileName(proposedName);
     // The stored filters read "TeX files (*.tex) |*.tex||": the part before the bar names it.
     const QString shown = QString::fromStdString(filter.substr(0, filter.find('|'))).trimmed();
-    QFileDialog dialog(&m_frame, QString(), QString::fromStdString(proposedName), shown);
+    QFileDialog dialog(&m_frame, QString(), SaveDialogStart(proposedName), shown);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QString::fromStdString(extension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first().toStdString();
+}
+
+QString WindowHost::SaveDialogStart(const std::string& proposedName) const {
+    const QString name = QString::fromStdString(proposedName);
+    // A saved document's copies and exports go beside it, not wherever the program started.
+    if (m_path.empty() || QFileInfo(name).isAbsolute()) return name;
+    return QFileInfo(QString::fromStdString(m_path)).absoluteDir().filePath(name);
 }
 
 void WindowHost::BeginWaitCursor() {

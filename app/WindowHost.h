@@ -38,6 +38,9 @@ public:
                                                const std::string& filter) override;
     // Tests answer the save dialog themselves.
     std::function<std::optional<std::string>(const std::string& proposedName)> askSaveFileName;
+    // Where the save dialog opens for `proposedName`: in the document's own folder once it has
+    // one, else where the dialog would anyway.
+    QString SaveDialogStart(const std::string& proposedName) const;
 
     void BeginWaitCursor() override;
     void EndWaitCursor() override;

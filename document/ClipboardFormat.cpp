@@ -78,11 +78,11 @@ std::string EncodeText(const CompSequence& paragraphs, std::vector<TextSymbol>* 
     return std::string(bytes.begin(), bytes.end());
 }
 
-Material DecodeText(std::string_view text) {
+Material DecodeText(std::string_view text, std::span<const TextSymbol> symbols) {
     auto sequence = std::make_unique<CompSequence>();
     if (text.size() > size_t{INT32_MAX}) return Material();
     MemoryStream memory(static_cast<const void*>(text.data()), static_cast<int32_t>(text.size()));
-    sequence->ReadPlainText(memory);
+    sequence->ReadPlainText(memory, symbols);
     return Over(std::move(sequence));
 }
 

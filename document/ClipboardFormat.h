@@ -33,8 +33,9 @@ Material DecodeParagraphs(std::span<const uint8_t> bytes);
 // where the text holds bytes of the math face and big operators' signs, which read as other
 // characters than the program's character set gives those bytes.
 std::string EncodeText(const CompSequence& paragraphs, std::vector<TextSymbol>* symbols = nullptr);
-// One paragraph per line; a carriage return ends a line and line feeds are dropped.
-Material DecodeText(std::string_view text);
+// One paragraph per line; a carriage return ends a line and line feeds are dropped. The bytes
+// `symbols` points at are characters of the math face, the others of the paragraph's text face.
+Material DecodeText(std::string_view text, std::span<const TextSymbol> symbols = {});
 
 // A deep copy of the material in a detached sequence, over the same kind of range (list
 // children, grid rows or columns, derivative variables, whole paragraphs); empty for empty.

@@ -214,6 +214,20 @@ void CompList::SetOwner(TextComp* owner, int32_t mode) {
     m_placeholderMode = mode;
 }
 
+int32_t CompList::NestingDepth() const {
+    // Only structures reach deeper; a packed list holds its structures apart from the
+    // characters, so looking needs no unpacking.
+    const auto children = m_packed != nullptr
+                              ? std::span<TextComp* const>(m_packed->components)
+                              : std::span<TextComp* const>(m_children.begin(), m_children.end());
+    int32_t deepest = 0;
+    for (const TextComp* child : children)
+        for (int32_t n = 1; n <= child->GetListCount(); ++n)
+            if (const CompList* list = child->GetList(n))
+                deepest = std::max(deepest, list->NestingDepth());
+    return deepest + 1;
+}
+
 void CompList::InvalidateLayout() {
     m_needsLayout = true;
     if (m_owner != nullptr) m_owner->InvalidateLayout();

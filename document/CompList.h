@@ -63,6 +63,9 @@ public:
     std::span<TextComp* const> Children() const { return {Items().begin(), Items().end()}; }
     // True while the characters read from a document are still packed.
     bool IsPacked() const { return m_packed != nullptr; }
+    // How many lists deep the deepest place in this list lies, this list counting 1; packed
+    // characters stay packed.
+    int32_t NestingDepth() const;
 
     // Each insertion makes this list the child's parent, gives it the list's size level and
     // marks the list for layout.

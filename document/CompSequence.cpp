@@ -436,6 +436,14 @@ int32_t CompSequence::GetExtent() const {
     return static_cast<int32_t>(std::min<int64_t>(m_bottom + rest, INT32_MAX));
 }
 
+int32_t CompSequence::GetPlacedRight() const {
+    const int32_t placed = HasDeferred() ? m_deferredFrom - 1 : GetCount();
+    int32_t right = 0;
+    for (int32_t k = 0; k < placed; ++k)
+        right = std::max(right, m_paras[static_cast<size_t>(k)]->GetFrame().right);
+    return right;
+}
+
 void CompSequence::Paginate(PageBreakSink& sink) {
     const int32_t height = gDrawPort->GetPrintableHeight();
     // No page could ever be filled: the breaks would never pass the document's end.
@@ -501,12 +509,12 @@ void CompSequence::Read(DocStream& stream) {
     }
 }
 
-int32_t CompSequence::ReadPlainText(ByteStream& stream) {
+int32_t CompSequence::ReadPlainText(ByteStream& stream, std::span<const TextSymbol> symbols) {
     Clear();
     const int32_t size = stream.GetSize();
     while (stream.GetPosition() < size) {
         auto para = std::make_unique<ParaComp>();
-        para->ReadPlainText(stream);
+        para->ReadPlainText(stream, symbols);
         Append(std::move(para));
     }
     return stream.GetPosition();

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class ByteStream;
@@ -88,6 +89,9 @@ public:
     // The laid-out bottom; while paragraphs wait below the horizon, an estimate of the whole
     // height, the waiting ones taken as tall on average as the placed ones.
     int32_t GetExtent() const;
+    // The right edge of the widest placed paragraph: the column's, or further where a line is
+    // wider than the column.
+    int32_t GetPlacedRight() const;
 
     // The layout passes stop once the pen is past height y: the paragraphs below wait, laid out
     // and placed only when the horizon comes down to them or something asks where one lies (a
@@ -119,8 +123,9 @@ public:
     void Write(DocStream& stream, bool flushEach) const;
     // Appends the paragraphs of a record, keeping their stored identities.
     void Read(DocStream& stream);
-    // One paragraph per line of plain text, in place of what the sequence held.
-    int32_t ReadPlainText(ByteStream& stream);
+    // One paragraph per line of plain text, in place of what the sequence held; the bytes
+    // `symbols` names are characters of the math face (`ParaComp::ReadPlainText`).
+    int32_t ReadPlainText(ByteStream& stream, std::span<const TextSymbol> symbols = {});
 
     // Moving material.
     // Cuts the sequence at a position: everything after it goes to the returned sequence, whose

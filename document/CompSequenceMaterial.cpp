@@ -301,7 +301,10 @@ bool DocRange::CanInsertContent(const Material& material) const {
     const DocPos& m = material.range.start;
     switch (start.kind) {
     case DocPos::kInList: {
-        if (m.kind == DocPos::kInList) return true;
+        // Several paragraphs split the paragraph they go into, which only its own list allows:
+        // inside a structure they would tear the structure's formula apart.
+        if (m.kind == DocPos::kInList)
+            return material.range.InOneParagraph() || start.IsInParagraphList();
         const TextComp* single = GetSingleComponent();
         if (m.kind == DocPos::kOnGrid)
             return single != nullptr && GridFits(m.GetBox(), single, m.columns != 0);
@@ -322,6 +325,8 @@ DocRange Material::MoveInto(const DocPos& target) {
     if (target.kind == DocPos::kInList) {
         CompList* into = target.GetList();
         if (m.kind == DocPos::kInList && !range.InOneParagraph()) {
+            if (!target.IsInParagraphList())
+                throw std::invalid_argument("Material::MoveInto: paragraphs inside a structure");
             CompSequence* seq = target.GetSequence();
             if (seq == nullptr) throw std::invalid_argument("Material::MoveInto: no sequence");
             placed.start = target;

@@ -74,7 +74,7 @@ public:
     DocPos RemoveContent(Material& removed);
     // Whether `material` may be put at this selection. At a grid's boundary only rows (columns)
     // of a grid of its kind fit, as wide (tall) as the grid; a grid left with no cells takes
-    // any of its kind.
+    // any of its kind. Material of several paragraphs fits only a paragraph's own list.
     bool CanInsertContent(const Material& material) const;
 
     DocPos start;

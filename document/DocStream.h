@@ -33,6 +33,9 @@ class DocStream {
 public:
     // Open chunks on the writing side, and nested records on the reading side.
     static constexpr int32_t kMaxDepth = 1024;
+    // How deep a paragraph's lists may nest (its own list counting 1, `CompList::NestingDepth`)
+    // and still be written and read back: one chunk per list.
+    static constexpr int32_t kMaxListNesting = kMaxDepth;
 
     explicit DocStream(ByteStream& stream);
     ~DocStream();

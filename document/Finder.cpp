@@ -70,8 +70,34 @@ void Finder::SetPattern(CompArray components) {
     TakePattern(std::make_unique<CompList>(std::move(components)));
 }
 
-void Finder::SetPattern(const Str255& text) {
-    TakePattern(std::make_unique<CompList>(text, kPatternFace));
+namespace {
+
+// One flag per byte of `text`: 1 where `mathFace` names it.
+std::vector<uint8_t> MathFaceMask(const Str255& text, std::span<const TextSymbol> mathFace) {
+    std::vector<uint8_t> mask(static_cast<size_t>(text.GetLength()), 0);
+    for (const TextSymbol& symbol : mathFace)
+        if (symbol.offset >= 0 && symbol.offset < text.GetLength())
+            mask[static_cast<size_t>(symbol.offset)] = 1;
+    return mask;
+}
+
+} // namespace
+
+void Finder::SetPattern(const Str255& text, std::span<const TextSymbol> mathFace) {
+    if (mathFace.empty()) return TakePattern(std::make_unique<CompList>(text, kPatternFace));
+    const std::vector<uint8_t> math = MathFaceMask(text, mathFace);
+    CompArray components;
+    components.Reserve(text.GetLength());
+    for (int32_t i = 0; i < text.GetLength(); ++i)
+        components.Add(
+            OwnedComponent(RequireGlyph(math[static_cast<size_t>(i)] ? kMathFace : kPatternFace,
+                                        static_cast<uint8_t>(text.GetAt(i)))));
+    TakePattern(std::make_unique<CompList>(std::move(components)));
+}
+
+void Finder::SetReplacement(const Str255& text, std::span<const TextSymbol> mathFace) {
+    m_replacement = text;
+    m_replacementMath = MathFaceMask(text, mathFace);
 }
 
 void Finder::TakePattern(std::unique_ptr<CompList> pattern) {
@@ -271,8 +297,10 @@ std::optional<Replacement> Finder::ReplaceMatch() {
     replacement.index = m_index;
     replacement.count = m_pattern->GetCount();
     replacement.held.Reserve(m_replacement.GetLength());
-    for (const char c : m_replacement.View())
-        replacement.held.Add(OwnedComponent(RequireGlyph(face, static_cast<uint8_t>(c))));
+    for (int32_t i = 0; i < m_replacement.GetLength(); ++i)
+        replacement.held.Add(OwnedComponent(
+            RequireGlyph(m_replacementMath[static_cast<size_t>(i)] ? kMathFace : face,
+                         static_cast<uint8_t>(m_replacement.GetAt(i)))));
     replacement.Swap();
     // On after what went in: a replacement that holds the pattern is not found again.
     m_index += replacement.count;

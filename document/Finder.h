@@ -18,11 +18,13 @@
 
 #include "document/CompList.h"
 #include "document/DocRange.h"
+#include "document/OutBuffer.h"
 #include "document/Str255.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class CompSequence;
@@ -56,10 +58,12 @@ public:
     // The pattern as given components (a copy of a selection, for instance); the finder owns
     // them.
     void SetPattern(CompArray components);
-    // The pattern as one character per byte of the text.
-    void SetPattern(const Str255& text);
+    // The pattern as one character per byte of the text; the bytes `mathFace` names (offsets
+    // from the text's first byte, in order) are characters of the math face.
+    void SetPattern(const Str255& text, std::span<const TextSymbol> mathFace = {});
     const CompList& GetPattern() const { return *m_pattern; }
-    void SetReplacement(const Str255& text) { m_replacement = text; }
+    // The replacement text, with its characters of the math face as for `SetPattern`.
+    void SetReplacement(const Str255& text, std::span<const TextSymbol> mathFace = {});
     const Str255& GetReplacement() const { return m_replacement; }
 
     // Puts the finder at a position, not yet past a match. A row, column or variable boundary
@@ -81,8 +85,9 @@ public:
     // The match at the current position, as a range of its list.
     DocRange GetMatch() const;
     // Replaces the match at the current position by one character per replacement byte, in
-    // the match's text style, and goes on after the inserted characters (a replacement that
-    // holds the pattern is not searched again). Nothing when the finder is not at a match.
+    // the match's text style (the math face's characters in the math face), and goes on after the
+    // inserted characters (a replacement that holds the pattern is not searched again). Nothing
+    // when the finder is not at a match.
     std::optional<Replacement> ReplaceMatch();
 
     // Where the current position is in the sequence: its paragraph (1-based; 0 when there is
@@ -120,6 +125,8 @@ private:
     // The pattern's first component as a character code, or -1 when it is no character.
     int32_t m_firstCode = -1;
     Str255 m_replacement;
+    // Per byte of the replacement: 1 for a character of the math face.
+    std::vector<uint8_t> m_replacementMath;
     // The lists above the current one, the outermost (a paragraph's list) first, with the index
     // of the component entered in each; growable, since a stored document may nest deeply.
     std::vector<Level> m_stack;

@@ -152,7 +152,7 @@ DocPos ParaComp::PosFromPoint(Point point, bool rightHalf) {
     EnsurePlaced();
     SizeGuard size(m_style->GetRelativeSize(*this));
     point.x = std::max(point.x, gDrawPort->GetLeftMargin() + 1);
-    point.x = std::min(point.x, gDrawPort->GetColumnWidth() - 2);
+    point.x = std::min(point.x, std::max(gDrawPort->GetColumnWidth(), GetFrame().right) - 2);
     DocPos pos;
     for (::Layout* run : m_list->GetRuns())
         if (run->ContainsPoint(point) && run->PosFromPoint(pos, point, rightHalf)) return pos;
@@ -325,14 +325,20 @@ int32_t ParaComp::CountLeadingTabs() const {
     return n;
 }
 
-void ParaComp::ReadPlainText(ByteStream& stream) {
+void ParaComp::ReadPlainText(ByteStream& stream, std::span<const TextSymbol> symbols) {
     const int32_t face = m_style->GetTextFace();
+    auto symbol = symbols.begin();
     while (stream.GetPosition() < stream.GetSize()) {
+        const int64_t at = stream.GetPosition();
         uint8_t byte = 0;
         stream.Read(&byte, 1);
-        if (byte == kReturn) break;
-        if (byte == kLineFeed) continue;
-        if (TextComp* ch = gGlyphSource->GetGlyph(face, byte)) m_list->Append(ch);
+        while (symbol != symbols.end() && symbol->offset < at)
+            ++symbol;
+        const bool math = symbol != symbols.end() && symbol->offset == at;
+        if (!math && byte == kReturn) break;
+        if (!math && byte == kLineFeed) continue;
+        if (TextComp* ch = gGlyphSource->GetGlyph(math ? kMathFace : face, byte))
+            m_list->Append(ch);
     }
     InvalidateLayout();
 }

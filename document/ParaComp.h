@@ -10,11 +10,13 @@
 #include "document/CompList.h"
 #include "document/EditCodes.h"
 #include "document/MathComp.h"
+#include "document/OutBuffer.h"
 #include "document/ParaStyle.h"
 #include "document/RefSource.h"
 #include "document/TextComp.h"
 
 #include <memory>
+#include <span>
 
 class ByteStream;
 class ParaDocument;
@@ -102,8 +104,9 @@ public:
     void InsertTabs(int32_t n);
     int32_t CountLeadingTabs() const;
     // Appends the bytes up to the first carriage return (line feeds skipped) as characters of
-    // the style's text face.
-    void ReadPlainText(ByteStream& stream);
+    // the style's text face; a byte at a stream offset that `symbols` names (in order) is a
+    // character of the math face.
+    void ReadPlainText(ByteStream& stream, std::span<const TextSymbol> symbols = {});
 
     // The caret rectangle of a position in the list; index 0 is the number label.
     Rect GetPositionRect(const DocPos& pos);

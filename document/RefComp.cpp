@@ -44,24 +44,32 @@ void RefComp::Detach() {
     m_target = nullptr;
 }
 
+bool RefComp::Attach() {
+    if (m_target != nullptr || m_identity <= 0) return false;
+    ParaDocument* doc = DocumentOf(*this);
+    ParaComp* para = doc != nullptr ? doc->FindParagraph(m_identity) : nullptr;
+    if (para == nullptr || para->GetNumberSource() == nullptr) return false;
+    m_target = para->GetNumberSource();
+    m_target->AddReference(this);
+    return true;
+}
+
 ParaComp* RefComp::Resolve() {
-    if (m_target == nullptr && m_identity > 0) {
-        ParaDocument* doc = DocumentOf(*this);
-        ParaComp* para = doc != nullptr ? doc->FindParagraph(m_identity) : nullptr;
-        if (para != nullptr && para->GetNumberSource() != nullptr) {
-            m_target = para->GetNumberSource();
-            m_target->AddReference(this);
-        }
-    }
+    // Found outside a layout (a copy, a save, an export), the target's label must reach the
+    // screen too, or the window would show another label than the copy and the file.
+    if (Attach() && UpdateLabel()) InvalidateLayout();
     return m_target != nullptr ? &m_target->GetOwner() : nullptr;
 }
 
-void RefComp::UpdateLabel() {
-    if (m_target == nullptr) return;
+bool RefComp::UpdateLabel() {
+    if (m_target == nullptr) return false;
     const ParaComp& targetPara = m_target->GetOwner();
     const bool otherDocument = DocumentOf(*this) != targetPara.GetDocument();
     m_identity = otherDocument ? -targetPara.GetIdentity() : targetPara.GetIdentity();
-    m_label = m_target->FormatLabel(otherDocument);
+    const Str31 label = m_target->FormatLabel(otherDocument);
+    if (label == m_label) return false;
+    m_label = label;
+    return true;
 }
 
 Str255 RefComp::ShownLabel() const {
@@ -77,7 +85,7 @@ OwnedComponent RefComp::Clone() const {
 }
 
 void RefComp::Layout() {
-    Resolve();
+    Attach();
     // A copy in no document (a stretch an export draws on its own) shows its original's label:
     // it lies in no other document than its target.
     if (DocumentOf(*this) != nullptr) UpdateLabel();
@@ -119,7 +127,7 @@ void RefComp::WriteText(OutBuffer& out) {
 }
 
 void RefComp::Write(DocStream& stream) const {
-    const_cast<RefComp*>(this)->UpdateLabel();
+    if (const_cast<RefComp*>(this)->UpdateLabel()) const_cast<RefComp*>(this)->InvalidateLayout();
     stream.WriteLong(m_identity);
     // The label's bytes go as they are, and are read back as they are.
     stream.WriteByte(static_cast<uint8_t>(m_label.GetLength()));

@@ -31,8 +31,8 @@ public:
 
     // The target's paragraph after looking it up by identity when needed, or null.
     ParaComp* Resolve();
-    // Takes the label and the identity from the target, if any.
-    void UpdateLabel();
+    // Takes the label and the identity from the target, if any; true when the label changed.
+    bool UpdateLabel();
     // The source forgets this reference: take the label one last time and drop the target.
     void Detach();
 
@@ -44,6 +44,9 @@ public:
     Str255 ShownLabel() const;
 
 private:
+    // Looks the target up by identity when there is none; true when one was found now.
+    bool Attach();
+
     RefSource* m_target = nullptr; // not owned
     int32_t m_identity = 0;
     Str31 m_label;

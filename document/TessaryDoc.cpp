@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -130,10 +131,11 @@ void CTessaryDoc::ReleaseParagraphNumber(int32_t identity) {
 }
 
 int32_t CTessaryDoc::TakeFreshNumber() {
-    // The free list of a damaged file may hold numbers in use, repeated or below 1; fresh
-    // numbers above the highest always end the search.
+    // Never a released number: a reference left pointing at a deleted paragraph keeps its
+    // identity, and would otherwise come to show whichever paragraph took the number next. The
+    // released numbers stay in the pool's free list, so the file still records them as gone.
     for (;;) {
-        const int32_t n = m_pool->Take();
+        const int32_t n = m_pool->TakeNew();
         if (n > 0 && !m_held.count(n)) return n;
     }
 }
@@ -208,22 +210,32 @@ void CTessaryDoc::WriteHeader(DocStream& stream) {
 }
 
 bool CTessaryDoc::ReadHeader(DocStream& stream) {
-    const bool later = stream.ReadLong() > kFormatVersion;
-    const int32_t countAt = stream.GetPosition();
-    const int16_t records = stream.ReadShort();
-    if (records < 0) stream.Fail(countAt);
-    for (int16_t i = 0; i < records; ++i) {
-        const int16_t kind = stream.ReadShort();
-        const int32_t lengthAt = stream.GetPosition();
-        const int32_t length = stream.ReadLong();
-        if (length < 0) stream.Fail(lengthAt);
-        stream.RequireBytes(length);
-        if (kind == kPool || kind == kSettings || kind == kDefaults)
-            ReadHeaderRecord(stream, kind, length);
-        else
-            stream.Skip(length);
+    const int32_t version = stream.ReadLong();
+    try {
+        const int32_t countAt = stream.GetPosition();
+        const int16_t records = stream.ReadShort();
+        if (records < 0) stream.Fail(countAt);
+        for (int16_t i = 0; i < records; ++i) {
+            const int16_t kind = stream.ReadShort();
+            const int32_t lengthAt = stream.GetPosition();
+            const int32_t length = stream.ReadLong();
+            if (length < 0) stream.Fail(lengthAt);
+            stream.RequireBytes(length);
+            if (kind == kPool || kind == kSettings || kind == kDefaults)
+                ReadHeaderRecord(stream, kind, length);
+            else
+                stream.Skip(length);
+        }
+    } catch (const platform::FileException&) {
+        // Every version number is small; a header that fails to read after a number no version
+        // ever had (the letters of a text file, a picture's signature) is some other kind of
+        // file, and "damaged" would send the person looking for damage.
+        if (version <= 0 || version > kMaxVersion)
+            throw platform::FileException(platform::FileException::Cause::BadFormat, -1,
+                                          kNotADocumentMessage);
+        throw;
     }
-    return later;
+    return version > kFormatVersion;
 }
 
 void CTessaryDoc::ReadHeaderRecord(DocStream& stream, int16_t kind, int32_t length) {
@@ -310,9 +322,21 @@ bool CTessaryDoc::OnSaveDocument(const std::string& path) {
         return false;
 
     std::unique_ptr<platform::AtomicFile> file;
-    if (!RunReported(path, true, DocumentHost::Prompt::InvalidFileName,
-                     [&] { file = std::make_unique<platform::AtomicFile>(path); }))
-        return false;
+    // Only a malformed path or a missing folder is the name's fault; a folder that cannot be
+    // written is a failed save, whose message names the folder.
+    std::optional<platform::FileException> badName;
+    const bool opened = RunReported(path, true, DocumentHost::Prompt::FailedToSave, [&] {
+        try {
+            file = std::make_unique<platform::AtomicFile>(path);
+        } catch (const platform::FileException& e) {
+            using Cause = platform::FileException::Cause;
+            if (e.GetCause() != Cause::BadPath && e.GetCause() != Cause::NotFound) throw;
+            badName = e;
+        }
+    });
+    if (badName)
+        m_host.ReportSaveLoadError(path, *badName, true, DocumentHost::Prompt::InvalidFileName);
+    if (!opened || badName) return false;
 
     WaitCursor wait(m_host);
     if (!RunReported(path, true, DocumentHost::Prompt::FailedToSave, [&] {

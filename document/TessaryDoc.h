@@ -11,8 +11,10 @@
 // Identities: every paragraph of the document holds a number that no other paragraph of it
 // holds (references find their targets by it). A number is kept only while no paragraph holds
 // it and is then no longer free; a loaded file's zero, repeated or free numbers are replaced.
-// Material taken out of the document (a cut, an undo that holds a paragraph) keeps its
-// paragraphs' numbers reserved until it is put back or dropped.
+// A new paragraph always takes a number above every one handed out before, never one a deleted
+// paragraph gave back, so a reference to a deleted paragraph stays without a target. Material taken
+// out of the document (a cut, an undo that holds a paragraph) keeps its paragraphs' numbers
+// reserved until it is put back or dropped.
 //
 // GUI thread only.
 
@@ -40,6 +42,9 @@ class DocStream;
 class CTessaryDoc final : public ParaDocument {
 public:
     static constexpr int32_t kFormatVersion = 1400;
+    // Above any version number a document's header may carry.
+    static constexpr int32_t kMaxVersion = 0xFFFF;
+    static constexpr const char* kNotADocumentMessage = "The file is not a Tessary document.";
     static constexpr int16_t kHeaderRecords = 3;
     static constexpr const char* kLaterVersionMessage =
         "This document was created by a later version of Tessary. This version may not be able "

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class CompSequence;
 
@@ -47,6 +48,9 @@ public:
     virtual void SetDocumentModified() = 0;
     // The refusal of a command that cannot run now.
     virtual void Beep() = 0;
+    // A message box that says why something was refused or left out (UTF-8); a view without
+    // one beeps.
+    virtual void ShowMessage(const std::string&) { Beep(); }
     // The range's frame drawn as a picture (the paragraphs it covers, clipped to the frame);
     // nothing where the view cannot record one.
     virtual std::optional<PictureBytes> RecordPicture(const DocRange&) { return std::nullopt; }

@@ -12,14 +12,15 @@
 
 struct LayoutBuilder::Pen {
     const RunArray& runs;
-    Point start;       // S: the paragraph's top left
-    Point at;          // P: the pen, on the current baseline
-    Rect line;         // L: the current line's box
-    int32_t white = 0; // T: the width of the current line's blanks and tabs
-    int32_t column;    // C: the x of the column's right edge
-    int32_t margin;    // M
-    int32_t edge;      // E: the x of the line area's right edge
-    int32_t lineEnd;   // where a line's last run reaches: C, or E for equations
+    Point start;        // S: the paragraph's top left
+    Point at;           // P: the pen, on the current baseline
+    Rect line;          // L: the current line's box
+    int32_t white = 0;  // T: the width of the current line's blanks and tabs
+    int32_t column;     // C: the x of the column's right edge
+    int32_t margin;     // M
+    int32_t edge;       // E: the x of the line area's right edge
+    int32_t lineEnd;    // where a line's last run reaches: C, or E for equations
+    int32_t widest = 0; // the x where the widest line so far ends
 };
 
 namespace {
@@ -40,12 +41,14 @@ void SetBoxRight(Layout& run, int32_t right) {
 void LayoutBuilder::PrepareLine(LineLayout& line, const Pen& pen) const {
     const int32_t w = line.GetLineWidth();
     const Alignment alignment = GetAlignment();
+    // A line wider than its area starts at the area's left edge rather than before the margin,
+    // where no scrolling or printing reaches; it reaches past the right edge instead.
     if (alignment == Alignment::Centred) {
-        SetBoxRight(line, (pen.column - pen.margin - w) / 2);
+        SetBoxRight(line, std::max(0, (pen.column - pen.margin - w) / 2));
     } else if (alignment == Alignment::Equation) {
         const int32_t gutter = pen.column - pen.edge;
         const int32_t area = pen.edge - gutter - pen.margin;
-        SetBoxRight(line, gutter + (area - w) / 2);
+        SetBoxRight(line, gutter + std::max(0, (area - w) / 2));
     }
 }
 
@@ -153,11 +156,14 @@ void LayoutBuilder::PlaceLines(ParaComp& para, Point start) {
         label->SetLineBox(box);
         label->SetOrigin(Point(edge, firstBaseline));
     }
-    para.SetBounds(Rect(0, 0, column - pen.margin, pen.at.y + pen.line.bottom - start.y));
+    // A line wider than the column widens the paragraph, so that the window scrolls to it.
+    para.SetBounds(Rect(0, 0, std::max(column - pen.margin, pen.widest - start.x),
+                        pen.at.y + pen.line.bottom - start.y));
     ListLines(*m_list).SetPlacedOrigin(start);
 }
 
 void LayoutBuilder::EndLine(int32_t first, int32_t end, Pen& pen, bool last) const {
+    pen.widest = std::max(pen.widest, pen.at.x);
     if (GetAlignment() == Alignment::Justified && !last) {
         Justify(first, end, pen);
         return;

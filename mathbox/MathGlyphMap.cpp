@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -126,4 +127,48 @@ char32_t MathTextCode(uint8_t code, bool bigOperator) {
         if (plain.size() == 1) return plain.front();
     }
     return shown;
+}
+
+namespace {
+
+bool IsPiece(uint8_t code) {
+    for (const auto& piece : kPieces)
+        if (piece.code == code) return true;
+    return false;
+}
+
+// Every byte that shows a glyph of its own in a line, upper half first, then the rest.
+template <typename Visit>
+void ForEachLineByte(Visit visit) {
+    for (int b = 0x80; b <= 0xFF; ++b)
+        if (!IsPiece(static_cast<uint8_t>(b))) visit(static_cast<uint8_t>(b));
+    for (int b = 1; b < 0x80; ++b)
+        visit(static_cast<uint8_t>(b));
+}
+
+std::unordered_map<char32_t, uint8_t> MakeReverse() {
+    std::unordered_map<char32_t, uint8_t> bytes;
+    ForEachLineByte([&](uint8_t b) {
+        if (MathGlyphCodes[b] == kNeutralGlyph) return;
+        bytes.emplace(MathGlyphCodes[b], b);
+        if (b >= 0x80) bytes.emplace(MathTextCode(b, false), b);
+    });
+    return bytes;
+}
+
+} // namespace
+
+uint8_t MathByteForCharacter(char32_t character) {
+    static const std::unordered_map<char32_t, uint8_t> reverse = MakeReverse();
+    const auto found = reverse.find(character);
+    return found != reverse.end() ? found->second : 0;
+}
+
+uint8_t MathByteForIndex(uint8_t index) {
+    uint8_t chosen = 0;
+    ForEachLineByte([&](uint8_t b) {
+        if (chosen == 0 && MathCharIndex[b] == index && MathGlyphCodes[b] != kNeutralGlyph)
+            chosen = b;
+    });
+    return chosen;
 }

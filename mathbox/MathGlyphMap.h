@@ -24,5 +24,14 @@ char32_t BigOperatorCode(uint8_t code);
 // its plain letter and the ASCII bytes read as themselves (x-1 as typed, not its drawn minus).
 char32_t MathTextCode(uint8_t code, bool bigOperator);
 
+// The math-face byte that shows `character` in a line, for text that comes from other programs:
+// the byte whose glyph or plain-text character (`MathTextCode`) it is, the upper half first; 0
+// when no byte does. Pieces of built-up delimiters and the big operators' own signs are no
+// characters of a line.
+uint8_t MathByteForCharacter(char32_t character);
+// The math-face byte of a character table index (`MathCharIndex`) that shows a glyph, the
+// upper half first; 0 when none does.
+uint8_t MathByteForIndex(uint8_t index);
+
 // The brace's extension differs from the parenthesis extension that shares its byte.
 inline constexpr char32_t kBraceExtension = 0x23AA;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <system_error>
 
 namespace platform {
 
@@ -114,9 +115,13 @@ AtomicFile::AtomicFile(const std::string& target) : m_target(ResolveLinks(target
             m_file.Open(m_temporary, File::Mode::CreateNew);
         } catch (const FileException& e) {
             if (e.GetOsError() != EEXIST || attempt == 100) {
-                // The message names the target: the temporary file is our own business.
+                // The message names the target and the folder that refused it: the temporary
+                // file is our own business, and the file's name is seldom what is wrong.
+                const std::string reason = std::generic_category().message(e.GetOsError());
                 throw FileException(e.GetCause(), e.GetOsError(),
-                                    "cannot save '" + target + "': " + e.what());
+                                    e.GetCause() == FileException::Cause::BadPath
+                                        ? "cannot save '" + target + "': " + reason
+                                        : "cannot write in the folder '" + folder + "': " + reason);
             }
             continue;
         }

@@ -46,6 +46,7 @@ void File::Open(const std::string& path, Mode mode) {
     const int flags = mode == Mode::Read     ? O_RDONLY | O_NONBLOCK
                       : mode == Mode::Create ? O_RDWR | O_CREAT | O_TRUNC
                                              : O_RDWR | O_CREAT | O_EXCL;
+    if (mode != Mode::Read) CheckFileFault(FilePoint::Create, path);
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);

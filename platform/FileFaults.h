@@ -14,6 +14,7 @@ enum class FilePoint {
     Write,  // every File::Write
     Flush,  // every File::Flush (the sync to the device)
     Rename, // the step that puts a saved file in place of the old one
+    Create, // every File::Open that creates a file (a folder that takes no new file)
 };
 
 class FileFaults {

@@ -4,6 +4,7 @@
 
 #include "app/ChildFrame.h"
 #include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/LinkDialog.h"
 #include "app/QtClipboardPort.h"
 #include "app/TessaryView.h"
@@ -11,13 +12,16 @@
 #include "document/ClipboardFormat.h"
 #include "document/CompList.h"
 #include "document/CompSequence.h"
+#include "document/GlyphSource.h"
 #include "document/LinkComp.h"
 #include "document/MetaPictComp.h"
 #include "document/ParaComp.h"
 #include "document/ParaStyle.h"
 #include "document/TessaryDoc.h"
 #include "mathbox/MathBoxes.h"
+#include "mathbox/MathGlyphMap.h"
 #include "mathbox/actions/EditActions.h"
+#include "platform/Cp1252.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -134,10 +138,93 @@ TEST(ClipboardTextTest, LineEndsAndCharactersCrossAtTheQtSide) {
     for (const auto& c : both) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(clipboard::TextToPlatform(c.program), c.platform);
-        EXPECT_EQ(clipboard::TextFromPlatform(c.platform), c.program);
+        EXPECT_EQ(clipboard::TextFromPlatform(c.platform).text, c.program);
+        EXPECT_TRUE(clipboard::TextFromPlatform(c.platform).symbols.empty());
     }
-    EXPECT_EQ(clipboard::TextFromPlatform(QStringLiteral("x\r\ny\rz\nw")), "x\ry\rz\rw");
-    EXPECT_EQ(clipboard::TextFromPlatform(QStringLiteral("\u2192")), "?");
+    EXPECT_EQ(clipboard::TextFromPlatform(QStringLiteral("x\r\ny\rz\nw")).text, "x\ry\rz\rw");
+}
+
+// Characters the code page lacks come in as the math face's characters that show them, never as
+// a stand-in: each is noted as a symbol, and what no face shows is left out and named.
+TEST(ClipboardTextTest, SymbolsOfOtherProgramsComeInAsTheyShow) {
+    const clipboard::PlatformText read = clipboard::TextFromPlatform(
+        QStringLiteral(u"y+\u03B1\u221E\u2192\u2264 \u65E5\u672C \u00E9"));
+    const std::string expected = std::string("y+") + char(MathByteForCharacter(U'\u03B1')) +
+                                 char(MathByteForCharacter(U'\u221E')) +
+                                 char(MathByteForCharacter(U'\u2192')) +
+                                 char(MathByteForCharacter(U'\u2264')) + "  \xE9";
+    EXPECT_EQ(read.text, expected);
+    ASSERT_EQ(read.symbols.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(read.symbols[i].offset, static_cast<int64_t>(2 + i));
+    EXPECT_EQ(read.leftOut, U"\u65E5\u672C");
+    EXPECT_EQ(clipboard::TextToPlatform(read.text, read.symbols),
+              QStringLiteral(u"y+\u03B1\u221E\u2192\u2264  \u00E9"));
+    EXPECT_EQ(clipboard::LeftOutMessage(U"\u65E5\u672C\u65E5"),
+              QStringLiteral(u"These characters have no place in a document and were left out: "
+                             u"\u65E5 \u672C"));
+
+    // Every character of the Symbols bar comes back as the byte its button types, whether it
+    // arrives as the character copied out or as the one drawn.
+    for (int32_t id : SymbolsBarOrder()) {
+        const uint8_t code = SymbolCode(id);
+        for (const char32_t shown : {MathTextCode(code, false), MathGlyphCodes[code]}) {
+            SCOPED_TRACE(testing::Message()
+                         << "button " << id << " U+" << std::hex << uint32_t(shown));
+            const clipboard::PlatformText one =
+                clipboard::TextFromPlatform(QString::fromUcs4(&shown, 1));
+            if (platform::UnicodeToCp1252(shown)) continue; // the text face holds it
+            EXPECT_EQ(one.text, std::string(1, char(code)));
+            EXPECT_EQ(one.symbols.size(), 1u);
+            EXPECT_TRUE(one.leftOut.empty());
+        }
+    }
+}
+
+// Another program's text with symbols pasted into an equation: the symbols in the math face as
+// the Symbols bar types them, what no face shows left out with a message naming it; copied
+// again, the text reads as it came, less what was left out.
+TEST_F(ClipboardCommandsTest, SymbolsOfAnotherProgramPasteAsTheyShow) {
+    Clipboard().setText(QStringLiteral(u"y+\u03B1\u221E\u2192\u2264 \u65E5\u672C \u00E9"));
+    Router().UpdateAll();
+    ASSERT_TRUE(Router().Run(cmd::kEditPaste));
+    const CompList& line = *view->Page()->GetAt(1)->GetList(1);
+    const struct {
+        int32_t index;
+        char32_t symbol; // 0 for a character of the code page
+        char code;
+    } expected[] = {
+        {1, 0, 'y'},       {2, 0, '+'}, {3, U'\u03B1', 0}, {4, U'\u221E', 0}, {5, U'\u2192', 0},
+        {6, U'\u2264', 0}, {7, 0, ' '}, {8, 0, ' '},       {9, 0, '\xE9'},
+    };
+    ASSERT_EQ(line.GetCount(), 9);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.index);
+        const TextComp* c = line.GetAt(e.index);
+        if (e.symbol != 0) {
+            EXPECT_EQ(c->GetStyleId(), kMathFace);
+            EXPECT_EQ(c->GetCharCode(), MathByteForCharacter(e.symbol));
+            EXPECT_EQ(MathTextCode(static_cast<uint8_t>(c->GetCharCode()), false), e.symbol);
+        } else {
+            EXPECT_EQ(c->GetCharCode(), static_cast<uint8_t>(e.code));
+        }
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral(u"left out: \u65E5 \u672C")))
+        << messages[0].toStdString();
+
+    SelectAll();
+    ASSERT_TRUE(Router().Run(cmd::kEditCopy));
+    EXPECT_EQ(Clipboard().text(), QStringLiteral(u"y+\u03B1\u221E\u2192\u2264  \u00E9"));
+
+    // Nothing but characters of no face: nothing to paste, and the message says why.
+    messages.clear();
+    Clipboard().setText(QStringLiteral(u"\u65E5\u672C"));
+    Router().UpdateAll();
+    ASSERT_TRUE(Router().Run(cmd::kEditPaste));
+    EXPECT_EQ(line.GetCount(), 9);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral(u"\u65E5 \u672C")));
 }
 
 // What another program reads of copied mathematics is what the screen shows: each character of

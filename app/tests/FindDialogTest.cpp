@@ -7,11 +7,13 @@
 
 #include "app/ChildFrame.h"
 #include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/TessaryView.h"
 #include "app/tests/ShellFixture.h"
 #include "document/CompList.h"
 #include "document/CompSequence.h"
 #include "document/Finder.h"
+#include "document/GlyphSource.h"
 #include "document/ParaComp.h"
 #include "document/TessaryDoc.h"
 
@@ -222,6 +224,83 @@ TEST_F(FindDialogTest, ReplaceAllIsOneStepFromTheSelection) {
     dialog->reject();
     ASSERT_TRUE(Router().Run(cmd::kEditUndo));
     EXPECT_EQ(Text(), "x+x[x][y]x[x]");
+}
+
+// Symbols typed into the dialog are the characters the Symbols bar puts in the document, in the
+// math face; a character no face shows finds nothing and may not replace anything.
+TEST_F(FindDialogTest, SymbolsAreFoundAndWrittenAsTheyShow) {
+    // "what?" then alpha and beta from the Symbols bar: the question mark is the byte a lost
+    // character used to become.
+    view->SelectPosition(PosAfter(Line().GetAt(Line().GetCount())));
+    QTest::keyClicks(view, "what?");
+    ASSERT_TRUE(Router().Run(SymbolCommand(U'\U0001D6FC')));
+    ASSERT_TRUE(Router().Run(SymbolCommand(U'\U0001D6FD')));
+    const int32_t alpha = Line().GetCount() - 1;
+    const uint8_t alphaCode = Line().GetAt(alpha)->GetCharCode();
+
+    const struct {
+        const char* name;
+        QString pattern;
+        int32_t found; // the match's first index in the line, 0 for none
+    } finds[] = {
+        {"plain alpha", QStringLiteral(u"\u03B1"), alpha},
+        {"slanted alpha, as copied from a math font", QStringLiteral(u"\U0001D6FC"), alpha},
+        {"alpha then beta", QStringLiteral(u"\u03B1\u03B2"), alpha},
+        {"a character of no face", QStringLiteral(u"\u65E5"), 0},
+        {"the question mark itself", QStringLiteral("?"), alpha - 1},
+    };
+    for (const auto& f : finds) {
+        SCOPED_TRACE(f.name);
+        dialog.reset();
+        view->SelectPosition(Start());
+        Open();
+        dialog->FindEdit()->setText(f.pattern);
+        const DocRange before = view->GetSelection();
+        Click(FindDialog::kFind);
+        const DocRange after = view->GetSelection();
+        if (f.found == 0) {
+            EXPECT_TRUE(after.start.IsEqual(before.start) && after.end.IsEqual(before.end));
+        } else {
+            EXPECT_EQ(after.start.GetList(), &Line());
+            EXPECT_EQ(after.start.index, f.found);
+        }
+    }
+
+    // A selected symbol is the pattern and shows as itself.
+    dialog.reset();
+    DocRange selected;
+    selected.Set(&Line(), alpha, alpha + 2);
+    view->SelectRange(selected);
+    Open();
+    EXPECT_EQ(dialog->FindEdit()->text(), QStringLiteral(u"\u03B1\u03B2"));
+
+    // Replace All writes the symbols in the math face, as the Symbols bar does.
+    dialog.reset();
+    view->SelectPosition(Start());
+    Open();
+    dialog->FindEdit()->setText(QStringLiteral(u"\u03B1"));
+    dialog->ReplaceEdit()->setText(QStringLiteral(u"\u2192\u221E"));
+    Click(FindDialog::kReplaceAll);
+    ASSERT_EQ(SymbolCommand(U'\u2192') != 0, true);
+    const TextComp* arrow = Line().GetAt(alpha);
+    const TextComp* infinity = Line().GetAt(alpha + 1);
+    EXPECT_EQ(arrow->GetCharCode(), SymbolCode(SymbolCommand(U'\u2192')));
+    EXPECT_EQ(infinity->GetCharCode(), SymbolCode(SymbolCommand(U'\u221E')));
+    EXPECT_EQ(arrow->GetStyleId(), kMathFace);
+    EXPECT_EQ(infinity->GetStyleId(), kMathFace);
+    EXPECT_NE(Line().GetAt(alpha)->GetCharCode(), alphaCode);
+
+    // A replacement with a character of no face is refused, and says which.
+    messages.clear();
+    dialog->FindEdit()->setText(QStringLiteral(u"\u03B2"));
+    dialog->ReplaceEdit()->setText(QStringLiteral(u"x\u65E5"));
+    const std::string before = Text();
+    view->SelectPosition(Start());
+    Click(FindDialog::kReplaceAll);
+    EXPECT_EQ(Text(), before);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral(u"\u65E5"))) << messages[0].toStdString();
+    dialog->reject();
 }
 
 // A selected fraction is the pattern until the find edit's text changes.

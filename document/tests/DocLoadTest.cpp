@@ -246,6 +246,17 @@ TEST(DocRefusalTest, TheLoadErrorNamesTheByteWhereTheDamageIs) {
          "The document is damaged at byte 10."},
         {"a file that ends early", Builder().Long(1400).Short(1).bytes,
          "The document is damaged: it ends early, at byte 6."},
+        // Files of other kinds fail in the header after a number no version ever had.
+        {"a text file",
+         Bytes(std::begin("Shopping list\nbread\n"), std::end("Shopping list\nbread\n") - 1),
+         CTessaryDoc::kNotADocumentMessage},
+        {"a picture", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0,
+                            0,    13,  'I', 'H', 'D',  'R',  0,    0,    0, 8},
+         CTessaryDoc::kNotADocumentMessage},
+        {"a version of no document, a header of one", Builder().Long(-7).Short(-1).bytes,
+         CTessaryDoc::kNotADocumentMessage},
+        {"a later version with a damaged header", Builder().Long(1500).Short(-1).bytes,
+         "The document is damaged at byte 4."},
     };
     platform::testing::TempDir dir;
     const std::string path = dir.File("damaged.tsy");

@@ -125,7 +125,7 @@ std::vector<int32_t> Identities(const CompSequence& seq) {
 }
 
 // An undo holds a paragraph it took out: the number stays its own until the paragraph is back,
-// and goes back to the pool once when the holder is dropped.
+// and is recorded as free once when the holder is dropped, never to be handed out again.
 TEST_F(DocSequenceTest, AHeldParagraphKeepsItsNumberUntilItsHolderGoes) {
     ASSERT_TRUE(m_doc.OnNewDocument());
     for (int k = 0; k < 3; ++k)
@@ -145,9 +145,11 @@ TEST_F(DocSequenceTest, AHeldParagraphKeepsItsNumberUntilItsHolderGoes) {
 
     Sequence().HoldAt(2).reset();
     EXPECT_EQ(m_doc.GetNumberPool().GetFree(), std::vector<int32_t>{2});
+    // A deleted paragraph's number is never taken again: references to it stay detached.
     Sequence().Append(seqfakes::Para("again"));
     Sequence().Append(seqfakes::Para("fresh"));
-    EXPECT_EQ(Identities(Sequence()), (std::vector<int32_t>{1, 3, 4, 5, 2, 6}));
+    EXPECT_EQ(Identities(Sequence()), (std::vector<int32_t>{1, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(m_doc.FindParagraph(2), nullptr);
     EXPECT_EQ(docfiles::IdentityFault(m_doc), "");
 }
 

@@ -251,6 +251,11 @@ TEST_F(GridMaterialTest, OnlyMatchingMaterialFitsABoundary) {
     const DocRange atVariable = Range(var, var);
     const DocRange onChar = Range(At(*seq, 1, 1), At(*seq, 1, 2));
     const DocRange onGrid = Range(At(*seq, 1, 2), At(*seq, 1, 3));
+    const DocPos cell = ListPos(grid->GetCell(1, 1), 1);
+    const DocRange inCell = Range(cell, cell);
+    auto lines = Sequence("3:p|3:q");
+    const Material paragraphs = lines->WholeRange().ExtractContent();
+    const DocRange atParagraphStart = Range(At(*seq, 1, 1), At(*seq, 1, 1));
     const struct {
         const char* name;
         const DocRange& at;
@@ -276,6 +281,9 @@ TEST_F(GridMaterialTest, OnlyMatchingMaterialFitsABoundary) {
         {"a table's row into an emptied matrix", atEmptiedRow, tableRow, false},
         {"characters into an emptied grid", atEmptiedRow, chars, false},
         {"variables into an emptied grid", atEmptiedColumn, variables, false},
+        {"characters into a cell", inCell, chars, true},
+        {"paragraphs into a cell", inCell, paragraphs, false},
+        {"paragraphs into a paragraph's own list", atParagraphStart, paragraphs, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.at.CanInsertContent(c.material), c.fits) << c.name;
@@ -286,6 +294,12 @@ TEST_F(GridMaterialTest, OnlyMatchingMaterialFitsABoundary) {
     EXPECT_FALSE(refused.IsEmpty());
     EXPECT_EQ(Text(*refused.sequence), "3:a");
     EXPECT_EQ(Cells(), "34/56/78");
+    // Paragraphs would tear the cell's formula apart.
+    Material lines2 = lines->WholeRange().ExtractContent();
+    EXPECT_THROW(lines2.MoveInto(cell), std::invalid_argument);
+    EXPECT_FALSE(lines2.IsEmpty());
+    EXPECT_EQ(Cells(), "34/56/78");
+    EXPECT_EQ(seq->GetCount(), 1);
 }
 
 TEST_F(MaterialTest, VariablesGoOutAndComeBack) {

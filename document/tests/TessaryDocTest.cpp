@@ -188,11 +188,13 @@ TEST_F(TessaryDocTest, LoadedIdentitiesAreMadeUnique) {
         EXPECT_FALSE(doc.doc.IsModified());
 
         // New paragraphs and released ones keep the identities apart too.
+        // A released number is not handed out again.
         doc.doc.ReleaseParagraphNumber(ids[0]);
         const int32_t again = doc.doc.ClaimParagraphNumber(0);
-        EXPECT_EQ(again, ids[0]);
-        EXPECT_FALSE(
-            std::set<int32_t>(ids.begin() + 1, ids.end()).count(doc.doc.ClaimParagraphNumber(0)));
+        EXPECT_FALSE(std::set<int32_t>(ids.begin(), ids.end()).count(again)) << again;
+        const int32_t next = doc.doc.ClaimParagraphNumber(0);
+        EXPECT_FALSE(std::set<int32_t>(ids.begin(), ids.end()).count(next)) << next;
+        EXPECT_NE(next, again);
     }
 }
 
@@ -259,6 +261,10 @@ TEST_F(TessaryDocTest, ASaveThatCannotStartReportsTheFileName) {
     EXPECT_EQ(m_doc.host.reports[0].prompt, Prompt::InvalidFileName);
     EXPECT_TRUE(m_doc.host.reports[0].saving);
     EXPECT_TRUE(m_doc.doc.IsModified());
+    // The folder that is not there is named, never the temporary file the save would write.
+    EXPECT_EQ(m_doc.host.reports[0].what, "cannot write in the folder '" +
+                                              m_dir.File("no/such/folder") +
+                                              "': No such file or directory");
 }
 
 // A child saving a large document is killed at random moments of its save: the file on disk is

@@ -38,6 +38,7 @@ std::string ClipboardStore::Mark(Serial serial) const {
 
 void ClipboardStore::DropCache() {
     m_cache = Material();
+    m_leftOut.clear();
     m_cacheValid = false;
     m_cacheForeign = false;
 }
@@ -71,7 +72,8 @@ void ClipboardStore::ReadClipboard() {
         }
     }
     if (data->text) {
-        m_cache = clipboard::DecodeText(*data->text);
+        m_cache = clipboard::DecodeText(*data->text, data->textSymbols);
+        m_leftOut = std::move(data->leftOut);
         m_cacheValid = true;
     } else if (data->picture) {
         m_cache = CompSequence::WrapComponentAsSequence(

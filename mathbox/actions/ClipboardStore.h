@@ -31,9 +31,12 @@ struct ClipboardData {
     std::optional<std::vector<uint8_t>> paragraphs;
     // Text in the program's character set, one carriage return between two paragraphs.
     std::optional<std::string> text;
-    // Where `text` holds bytes of the math face and big operators' signs, in order, so that the
-    // platform gets the characters shown for them (written only: text read is all characters).
+    // Where `text` holds bytes of the math face and big operators' signs, in order: written, so
+    // that the platform gets the characters shown for them; read, the characters of another
+    // program's text that only the math face shows.
     std::vector<TextSymbol> textSymbols;
+    // Read only: characters of another program's text that no face shows, left out of `text`.
+    std::u32string leftOut;
     // An SVG picture.
     std::optional<PictureBytes> picture;
 };
@@ -95,6 +98,9 @@ public:
     // pictures of another program are not read for it, only their formats: they are read when
     // pasted.
     bool MayInsertAt(const DocRange& selection);
+    // The characters that the current content (another program's text) had to leave out, as
+    // of the last `Refresh`; empty for anything else.
+    const std::u32string& LeftOut() const { return m_leftOut; }
     // Frees the cache and empties the clipboard.
     void Clear();
     // Whether the clipboard still holds what this store's write `serial` put there.
@@ -112,6 +118,7 @@ private:
 
     ClipboardPort& m_port;
     Material m_cache; // detached, owned
+    std::u32string m_leftOut;
     bool m_cacheValid = false;
     // The cache was read from another program's content, in this generation of the clipboard.
     bool m_cacheForeign = false;

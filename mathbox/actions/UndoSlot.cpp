@@ -1,5 +1,8 @@
 #include "mathbox/actions/UndoSlot.h"
 
+#include "document/CompList.h"
+#include "document/DocStream.h"
+#include "document/ParaComp.h"
 #include "mathbox/EditView.h"
 #include "mathbox/actions/TypingAction.h"
 
@@ -26,6 +29,13 @@ private:
 
 } // namespace
 
+bool NestsTooDeep(const DocRange& range) {
+    for (const ParaComp* para : {range.start.paragraph, range.end.paragraph})
+        if (para != nullptr && para->GetList(1)->NestingDepth() > DocStream::kMaxListNesting)
+            return true;
+    return false;
+}
+
 bool UndoSlot::Refuses() {
     if (!m_running && !m_blocked) return false;
     m_view.Beep();
@@ -45,6 +55,13 @@ bool UndoSlot::DoAction(OwnedAction action, bool typing) {
         } catch (...) {
             action->RecoverAfterFailure();
             throw;
+        }
+        // What the window shows must always be savable: an edit that nests deeper than a file
+        // holds is taken back at once, and the previous action stays the one to undo.
+        if (action->ModifiesDocument() && NestsTooDeep(m_view.GetSelection())) {
+            action->Undo();
+            m_view.ShowMessage(kTooDeepMessage);
+            return false;
         }
     }
     MarkModified(*action);

@@ -13,8 +13,17 @@
 
 #include <cstdint>
 
+class DocRange;
 class EditView;
 class TypingAction;
+
+// What an edit that would nest a formula deeper than a document can store is refused with.
+inline constexpr char kTooDeepMessage[] =
+    "The formula cannot be nested any deeper: the document could not be saved.";
+
+// Whether a paragraph that the range starts or ends in nests its lists deeper than a document
+// file can hold.
+bool NestsTooDeep(const DocRange& range);
 
 class UndoSlot {
 public:
@@ -26,7 +35,9 @@ public:
     // one before; true when it was kept. Refused (with a beep, and the action released) while
     // an action runs or editing is blocked. When `Do` throws, the action puts back what it took
     // out, is released, the previous last action stays, and the exception goes on to the
-    // caller. With `typing` the kept action becomes the typing action that further characters
+    // caller. An edit that leaves the selection's paragraph nested deeper than a file can hold
+    // is undone at once with a message, and the previous last action stays (false). With
+    // `typing` the kept action becomes the typing action that further characters
     // join; any other action ends typing. An action that hands on a follow-up (`TakeFollowUp`)
     // has it performed right after its own `Do` returned.
     bool DoAction(OwnedAction action, bool typing = false);
