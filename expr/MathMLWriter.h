@@ -25,6 +25,7 @@ std::string_view EscapedMarkupChar(uint8_t code, bool mathFace);
 namespace mathml {
 inline constexpr char16_t kApplyFunction = 0x2061;
 inline constexpr char16_t kInvisibleTimes = 0x2062;
+inline constexpr char16_t kDotOperator = 0x22C5;
 inline constexpr char16_t kPlusMinus = 0x00B1;
 inline constexpr char16_t kIntegral = 0x222B;
 inline constexpr char16_t kPartial = 0x2202;

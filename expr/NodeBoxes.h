@@ -13,6 +13,9 @@ inline constexpr uint8_t kPlus = 0x2B;
 inline constexpr uint8_t kMinus = 0x2D;
 inline constexpr uint8_t kPlusMinus = 0xB1;
 inline constexpr uint8_t kQuote = 0x22;
+// The centred dot between two numbers of a product: 2 3 would read as 23. It reads back as a
+// product, and its LaTeX is \cdot.
+inline constexpr uint8_t kProductDot = 0x81;
 } // namespace glyph
 
 // Appends one box made by the installed factory; nothing without a factory.

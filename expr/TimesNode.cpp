@@ -6,10 +6,28 @@
 #include "expr/NodeBoxes.h"
 #include "expr/PowerNode.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 bool IsPlusMinus(const ExprNode& node) {
     return dynamic_cast<const PlusMinusNode*>(&node) != nullptr;
+}
+
+bool IsNumber(const ExprNode& node) {
+    return dynamic_cast<const MachineIntegerNode*>(&node) != nullptr ||
+           dynamic_cast<const MachineRealNode*>(&node) != nullptr ||
+           dynamic_cast<const NumberTextNode*>(&node) != nullptr;
+}
+
+// A factor that begins and ends in digits, as a number or a power of one does. Two of them side
+// by side read as one number (2 3 as 23, 2^3 5 as 2 to the 35th), so a product shows a sign
+// between them; a number and a letter keep their blank (2 x).
+bool IsNumeral(const ExprNode& factor) {
+    if (IsNumber(factor)) return true;
+    const auto* power = dynamic_cast<const PowerNode*>(&factor);
+    return power != nullptr && power->GetBase() != nullptr && IsNumber(*power->GetBase());
 }
 
 } // namespace
@@ -92,19 +110,20 @@ void TimesNode::BuildBoxes(BoxList& boxes, int32_t level) {
     BoxList& target = wrapped ? inner : boxes;
     if (sign == kMinusSign) target.AddGlyph(glyph::kMinus);
     if (sign == kPlusMinusSign) target.AddGlyph(glyph::kPlusMinus);
-    // Numbers first, then the rest, each in chain order.
-    int32_t drawn = 0;
-    for (const bool numeric : {true, false}) {
-        for (ExprNode* f = FirstChild(); f; f = f->Next()) {
-            if (f->IsNumeric() != numeric) continue;
-            ++drawn;
-            if (drawn < Count()) {
-                f->BuildBoxes(target, 8);
-                target.AddGlyph(glyph::kBlank);
-            } else {
-                f->BuildBoxes(target, 7);
-            }
+    // Numbers first, then the rest, each in chain order. Whether a factor is a numeral is
+    // asked before any is drawn: drawing takes a factor's sign.
+    std::vector<std::pair<ExprNode*, bool>> order;
+    for (const bool numeric : {true, false})
+        for (ExprNode* f = FirstChild(); f; f = f->Next())
+            if (f->IsNumeric() == numeric) order.emplace_back(f, IsNumeral(*f));
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + 1 == order.size()) {
+            order[i].first->BuildBoxes(target, 7);
+            break;
         }
+        order[i].first->BuildBoxes(target, 8);
+        const bool numerals = order[i].second && order[i + 1].second;
+        target.AddGlyph(numerals ? glyph::kProductDot : glyph::kBlank);
     }
     if (wrapped) AppendParenthesised(boxes, std::move(inner));
 }
@@ -131,13 +150,15 @@ void TimesNode::WriteMathML(MathMLWriter& writer) {
     } else {
         writer.WriteStartTag("mrow");
         for (ExprNode* f = FirstChild(); f; f = f->Next()) {
-            if (f != FirstChild()) {
-                writer.WriteStartTag("mo");
-                writer.WriteEscapedChar(mathml::kInvisibleTimes);
-                writer.WriteEndTag("mo");
-            }
+            ExprNode* next = f->Next();
+            const bool numerals = next && IsNumeral(*f) && IsNumeral(*next);
             // (a + b) c: the levels the boxes use for the factors.
-            WriteMathMLAt(writer, *f, f->Next() ? 8 : 7);
+            WriteMathMLAt(writer, *f, next ? 8 : 7);
+            if (!next) break;
+            // Between two numbers the sign is seen, as the boxes draw it.
+            writer.WriteStartTag("mo");
+            writer.WriteEscapedChar(numerals ? mathml::kDotOperator : mathml::kInvisibleTimes);
+            writer.WriteEndTag("mo");
         }
         writer.WriteEndTag("mrow");
     }

@@ -48,7 +48,8 @@ constexpr Named kNames[] = {
     {R"(\smallint)", 0x222B},  {R"(\therefore)", 0x2234}, {R"(\neg)", 0x00AC},
     {R"(\triangle)", 0x25B3},  {R"(\ldots)", 0x2026},     {R"(\cdots)", 0x22EF},
     {R"(\vdots)", 0x22EE},     {R"(\ddots)", 0x22F1},     {R"(\otimes)", 0x2297},
-    {R"(\oplus)", 0x2295},     {R"(\div)", 0x00F7},       {R"(--)", 0x2013},
+    {R"(\oplus)", 0x2295},     {R"(\div)", 0x00F7},       {R"(\cdot)", 0x22C5},
+    {R"(--)", 0x2013},
     {R"(---)", 0x2014},        {R"(?`)", 0x00BF},         {R"(!`)", 0x00A1},
     {R"(~)", 0x0020},          {R"(\backslash)", 0x005C}, {R"(\#)", '#'},
     {R"(\$)", '$'},            {R"(\%)", '%'},            {R"(\&)", '&'},
@@ -121,6 +122,9 @@ char32_t BigOperatorCode(uint8_t code) {
 char32_t MathTextCode(uint8_t code, bool bigOperator) {
     if (!bigOperator && code < 0x80) return code;
     const char32_t shown = bigOperator ? BigOperatorCode(code) : MathGlyphCodes[code];
+    // The dot of a product copies as the asterisk that types one: pasted back, the text is the
+    // same product, where a dot would be a character the math has no reading for.
+    if (shown == kProductDotCode) return '*';
     // The mathematical italic letters are the plain ones in a font of their own.
     if (QChar::decompositionTag(shown) == QChar::Font) {
         const QList<uint> plain = QChar::decomposition(shown).toUcs4();

@@ -14,6 +14,9 @@ extern const std::array<char32_t, 256> MathGlyphCodes;
 // A white square: what a meaningless slot shows.
 inline constexpr char32_t kNeutralGlyph = 0x25A1;
 
+// The centred dot a product draws between two numbers, so that 2 3 does not read as 23.
+inline constexpr char32_t kProductDotCode = 0x22C5;
+
 // The big operators are slots of their own only where they are drawn as operators: byte 184 is
 // an ordinary capital lambda in a line, and the product sign when a product box draws it big.
 // Any other byte keeps its ordinary glyph.
@@ -21,7 +24,8 @@ char32_t BigOperatorCode(uint8_t code);
 
 // The character plain text carries for a byte of the math face, or with `bigOperator` for the
 // sign a big operator draws from it: the one drawn, except that a letter set slanted reads as
-// its plain letter and the ASCII bytes read as themselves (x-1 as typed, not its drawn minus).
+// its plain letter, the ASCII bytes read as themselves (x-1 as typed, not its drawn minus) and
+// the product's dot as the "*" that types a product.
 char32_t MathTextCode(uint8_t code, bool bigOperator);
 
 // The math-face byte that shows `character` in a line, for text that comes from other programs:

@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +72,14 @@ protected:
         const int32_t command = ChoiceId(choice);
         if (command == 0 || !Run(command)) return 0;
         return Page().GetCount() > line ? line + 1 : 0;
+    }
+    // Paragraph `paragraph` selected whole and copied with Edit > Copy: the clipboard's text.
+    std::string CopiedParagraph(int32_t paragraph) {
+        DocRange whole;
+        whole.SelectList(&Line(paragraph));
+        view->SelectRange(whole);
+        if (!Run(cmd::kEditCopy)) return {};
+        return QGuiApplication::clipboard()->text().toStdString();
     }
     // The last paragraph selected and copied with Edit > Copy: the text the clipboard holds.
     QString CopiedLastParagraph() {
@@ -126,6 +136,24 @@ protected:
         Choose(command);
         return folder.path();
     }
+    // The document exported with `command` into a folder of the test's own: the text of the
+    // file written with `extension`, or "" when none was.
+    std::string Exported(int32_t command, const char* extension) {
+        if (!m_exports) {
+            m_exports = std::make_unique<QTemporaryDir>();
+            child->Host().askSaveFileName = [this](const std::string& proposed) {
+                return std::optional<std::string>(
+                    m_exports->filePath(QString::fromStdString(proposed)).toStdString());
+            };
+        }
+        Choose(command);
+        for (const QString& file : QDir(m_exports->path()).entryList(QDir::Files)) {
+            if (!file.endsWith(QLatin1String(extension))) continue;
+            QFile text(m_exports->filePath(file));
+            if (text.open(QIODevice::ReadOnly)) return text.readAll().toStdString();
+        }
+        return std::string();
+    }
     // Typed as the person types it.
     std::function<void()> Typed(const char* text) {
         return [this, text] { QTest::keyClicks(view, text); };
@@ -148,6 +176,8 @@ protected:
             QTest::keyClick(view, Qt::Key_Right);
         };
     }
+
+    std::unique_ptr<QTemporaryDir> m_exports;
 };
 
 TEST_F(AnswerDisplayTest, NumericValuesShowTheDigitsOfTheCalculationOptions) {
@@ -318,26 +348,11 @@ TEST_F(AnswerDisplayTest, NumericValuesKeepEveryMagnitude) {
 
     // The exports write the same numbers: the LaTeX export as TeX's powers of ten, the XHTML
     // export's MathML with the exponent's own digits and the mantissa's every digit.
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    child->Host().askSaveFileName = [&](const std::string& proposed) {
-        return std::optional<std::string>(
-            folder.filePath(QString::fromStdString(proposed)).toStdString());
-    };
-    const auto exported = [&](int32_t command, const char* extension) {
-        Choose(command);
-        for (const QString& file : QDir(folder.path()).entryList(QDir::Files)) {
-            if (!file.endsWith(QLatin1String(extension))) continue;
-            QFile text(folder.filePath(file));
-            if (text.open(QIODevice::ReadOnly)) return text.readAll().toStdString();
-        }
-        return std::string();
-    };
-    const std::string latex = exported(cmd::kExportLatex, ".tex");
+    const std::string latex = Exported(cmd::kExportLatex, ".tex");
     for (const char* power : {"10^{614}", "10^{-615}", "10^{-310}", "10^{-5}", "10^{-6}"})
         EXPECT_NE(latex.find(power), std::string::npos) << power << " in\n" << latex;
     EXPECT_EQ(latex.find("{-05}"), std::string::npos) << latex;
-    const std::string xhtml = exported(cmd::kExportMathMl, ".xml");
+    const std::string xhtml = Exported(cmd::kExportMathMl, ".xml");
     ASSERT_FALSE(xhtml.empty());
     EXPECT_NE(xhtml.find("<mn>614</mn>"), std::string::npos) << xhtml;
     EXPECT_NE(xhtml.find("<mn>5</mn>"), std::string::npos) << xhtml;
@@ -606,6 +621,150 @@ TEST_F(AnswerDisplayTest, AnAnswerTooLargeToShowIsReportedNotLost) {
     ASSERT_NE(answer, 0);
     EXPECT_EQ(Text(answer).size(), 869u);
     EXPECT_EQ(Text(answer).substr(0, 6), "640345");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// Two numbers side by side in a product read as one (2 3 5 as 235): the editor draws a centred
+// dot between them, and the copied text writes the "*" that types a product, so that pasted
+// back it is the same product. A number and a letter keep their blank.
+TEST_F(AnswerDisplayTest, ProductsOfNumbersShowTheirSign) {
+    const struct {
+        const char* typed;
+        const char* choice;
+        const char* copied;
+    } rows[] = {
+        {"30", "Factor", "2*3*5"},
+        {"1001", "Factor", "7*11*13"},
+        {"360", "Factor", "2^3*3^2*5"},
+        {"x+x", "Simplify", "2 x"},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const int32_t answer = Calculate(Typed(row.typed), row.choice);
+        ASSERT_NE(answer, 0);
+        EXPECT_EQ(CopiedLastParagraph().toStdString(), row.copied);
+    }
+    Picture("answer-product-dots.png");
+
+    // The exports show the sign too: LaTeX's centred dot, and a visible operator in MathML.
+    const std::string latex = Exported(cmd::kExportLatex, ".tex");
+    EXPECT_NE(latex.find("2\\cdot 3\\cdot 5"), std::string::npos) << latex;
+    const std::string xhtml = Exported(cmd::kExportMathMl, ".xml");
+    EXPECT_NE(xhtml.find("<mn>7</mn><mo>&#8901;</mo><mn>11</mn>"), std::string::npos) << xhtml;
+
+    // The copied text pasted into an equation of its own is the product it was.
+    QGuiApplication::clipboard()->setText(QStringLiteral("7*11*13"));
+    const int32_t pasted = Calculate([this] { ASSERT_TRUE(Run(cmd::kEditPaste)); }, "Simplify");
+    ASSERT_NE(pasted, 0);
+    EXPECT_EQ(Text(pasted), "1001");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// Evaluating only the (2 + 3) of y = (2 + 3) 4 + sin 0 leaves 5 beside 4: they are a product,
+// and read as one, not as 54; the answer taken back to the kernel is 20.
+TEST_F(AnswerDisplayTest, APartEvaluatedBesideANumberKeepsTheProduct) {
+    StartWithDocument();
+    ASSERT_TRUE(Run(cmd::kParaPlainEquation));
+    QTest::keyClicks(view, "y=(2+3)*4+sin 0");
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    const int32_t evaluate = ChoiceId("Evaluate");
+    ASSERT_NE(evaluate, 0) << Status().toStdString();
+    ASSERT_TRUE(Run(evaluate));
+    ASSERT_EQ(Page().GetCount(), 2);
+    EXPECT_EQ(CopiedLastParagraph().toStdString(), "y = 5*4 + sin 0");
+    Picture("answer-part-beside-a-number.png");
+
+    DocRange whole;
+    whole.SelectList(&Line(2));
+    view->SelectRange(whole);
+    const int32_t simplify = ChoiceId("Simplify");
+    ASSERT_NE(simplify, 0);
+    ASSERT_TRUE(Run(simplify));
+    EXPECT_EQ(CopiedLastParagraph().toStdString(), "y = 20");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// An integral that does not converge is not given the value of its principal part: it comes
+// back as it was typed, after the kernel's message says why. One that converges, or is
+// infinite, keeps its answer.
+TEST_F(AnswerDisplayTest, ADivergentIntegralIsLeftAsItIsWithTheKernelsMessage) {
+    const struct {
+        const char* integrand;
+        const char* lower;
+        const char* upper;
+        const char* message; // null: none
+        const char* copied;
+    } rows[] = {
+        {"1/x", "-1", "1", "Integral of 1/x does not converge on {-1, 1}.", nullptr},
+        {"1/x^2", "-1", "1", nullptr, "\xE2\x88\x9E"}, // infinity
+        {"1/x", "1", "2", nullptr, "ln 2"},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.integrand) + " from " + row.lower + " to " + row.upper);
+        QString told;
+        shelltest::WhenModalOpens(frame, [&](QWidget* window) {
+            if (auto* box = qobject_cast<QMessageBox*>(window)) told = box->text();
+            static_cast<QDialog*>(window)->accept();
+        });
+        const auto integral = [&] {
+            // The integrand, then the variable, back into the integrand and from there down
+            // to the lower bound and up past the integrand to the upper one.
+            ASSERT_TRUE(Run(cmd::kElementIntegral));
+            QTest::keyClicks(view, row.integrand);
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClicks(view, "x");
+            QTest::keyClick(view, Qt::Key_Left);
+            QTest::keyClick(view, Qt::Key_Left);
+            QTest::keyClick(view, Qt::Key_Down);
+            QTest::keyClicks(view, row.lower);
+            QTest::keyClick(view, Qt::Key_Up);
+            QTest::keyClick(view, Qt::Key_Up);
+            QTest::keyClicks(view, row.upper);
+        };
+        const int32_t answer = Calculate(integral, "Integrate");
+        ASSERT_NE(answer, 0);
+        const std::string typed = CopiedParagraph(answer - 1);
+        SCOPED_TRACE("typed " + typed);
+        if (row.message) {
+            EXPECT_EQ(told.toStdString(), row.message);
+            EXPECT_EQ(CopiedLastParagraph().toStdString(), typed) << "the integral as typed";
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+            EXPECT_EQ(CopiedLastParagraph().toStdString(), row.copied);
+        }
+    }
+    Picture("answer-divergent-integral.png");
+}
+
+// Solve answers every root of a polynomial equation, the complex ones too.
+TEST_F(AnswerDisplayTest, SolveAnswersComplexRoots) {
+    const struct {
+        const char* typed;
+        const char* copied;
+    } rows[] = {
+        {"x^2+1=0", "x = -i or x = i"},
+        {"x^2=4", "x = -2 or x = 2"},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const int32_t answer = Calculate(Typed(row.typed), "Solve");
+        ASSERT_NE(answer, 0);
+        EXPECT_EQ(CopiedLastParagraph().toStdString(), row.copied);
+    }
+    const int32_t cube = Calculate(Typed("x^3=8"), "Solve");
+    ASSERT_NE(cube, 0);
+    const std::string roots = CopiedLastParagraph().toStdString();
+    EXPECT_EQ(std::count(roots.begin(), roots.end(), '='), 3) << roots;
+    EXPECT_NE(roots.find("x = 2"), std::string::npos) << roots;
+    EXPECT_EQ(std::count(roots.begin(), roots.end(), 'i'), 2) << roots;
+    Picture("answer-complex-roots.png");
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 

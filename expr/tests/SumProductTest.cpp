@@ -32,6 +32,10 @@ std::unique_ptr<TimesNode> Product(Nodes... factors) {
     return std::make_unique<TimesNode>(Chain(std::move(v)));
 }
 
+NodePtr Power(NodePtr exponent, NodePtr base) {
+    return std::make_unique<PowerNode>(std::move(exponent), std::move(base), true);
+}
+
 NodePtr PlusMinusTimes(NodePtr factor) {
     auto product = Product(std::move(factor));
     product->PrependPlusMinus(NodeSource());
@@ -47,11 +51,28 @@ const NodeCase kSumsAndProducts[] = {
     {"plus-or-minus term", [] { return Sum(Sym("a"), PlusMinusTimes(Sym("x"))); },
      "TYPlus[a, TYTimes[plusMinus, x]]", "Plus[a, Times[plusMinus, x]]",
      "<mrow><mi>a</mi><mo>&#177;</mo><mi>x</mi></mrow>", nullptr, "a <xB1> x"},
+    // Numbers first; two numbers side by side would read as one (2 3 as 23), so a centred dot
+    // (glyph 0x81) stands between them, and a blank between a number and a letter.
     {"numbers first", [] { return Product(Int(2), Sym("x"), Int(3)); }, "TYTimes[2, x, 3]",
      "Times[2, x, 3]",
      "<mrow><mn>2</mn><mo>&#8290;</mo><mi>x</mi><mo>&#8290;</mo><mn>3</mn>"
      "</mrow>",
-     nullptr, "2 3 x"},
+     nullptr, "2<x81>3 x"},
+    {"the factors of 30", [] { return Product(Int(2), Int(3), Int(5)); }, "TYTimes[2, 3, 5]",
+     "Times[2, 3, 5]",
+     "<mrow><mn>2</mn><mo>&#8901;</mo><mn>3</mn><mo>&#8901;</mo><mn>5</mn></mrow>", nullptr,
+     "2<x81>3<x81>5"},
+    {"prime powers", [] { return Product(Power(Int(3), Int(2)), Power(Int(2), Int(3)), Int(5)); },
+     nullptr, nullptr,
+     "<mrow><msup><mn>2</mn><mn>3</mn></msup><mo>&#8901;</mo><msup><mn>3</mn><mn>2</mn></msup>"
+     "<mo>&#8901;</mo><mn>5</mn></mrow>",
+     nullptr, "2Expo{3}<x81>3Expo{2}<x81>5"},
+    {"long numbers", [] { return Product(Int(1234567), Int(89)); }, nullptr, nullptr,
+     "<mrow><mn>1234567</mn><mo>&#8901;</mo><mn>89</mn></mrow>", nullptr, "1234567<x81>89"},
+    {"a number and letters keep their blanks", [] { return Product(Int(5), Sym("x"), Sym("y")); },
+     nullptr, nullptr,
+     "<mrow><mn>5</mn><mo>&#8290;</mo><mi>x</mi><mo>&#8290;</mo><mi>y</mi></mrow>", nullptr,
+     "5 x y"},
     // MathML of a product writes its sign as a sign, as the boxes draw it.
     {"signed product", [] { return Product(Int(-1), Sym("x")); }, nullptr, nullptr,
      "<mrow><mo>-</mo><mi>x</mi></mrow>", nullptr, "-x"},

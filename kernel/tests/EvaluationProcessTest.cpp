@@ -275,8 +275,11 @@ TEST_F(EvaluationProcess, ThePalettesConstantsAndTheNumbersAnswerAsAPersonExpect
              Type(l, "i");
          },
          "Sum", "10"},
+        // A centred dot (byte 0x81) between the prime powers: side by side they read as one.
         {"an integer's factors", [](CompList& l) { Type(l, "360"); }, "Factor",
-         "2[B]{3} 3[B]{2} 5"},
+         "2[B]{3}\x81"
+         "3[B]{2}\x81"
+         "5"},
         {"log to a base", [](CompList& l) { Type(l, "log[2,8]"); }, "Simplify", "3"},
         {"log of one argument", [](CompList& l) { Type(l, "log[1000]"); }, "Simplify", "3"},
     };

@@ -83,6 +83,8 @@ TEST(CharTable, SelectedRecords) {
         {"question marks", 141, CC_OTHER, "??", "\\delta ", 29, 241},
         {"degree", 161, CC_OTHER, "\xA1", "^{\\circ}", 0, 161},
         {"cents", 162, CC_OTHER, "\\cents ", "\xA2", 0, 233},
+        // A byte no text character has: the math's centred dot of a product, read as "*".
+        {"product dot", 182, CC_OTHER, "\\delta ", "\\cdot ", 295, 141},
         {"unequal", 173, CC_RELATION, "\xAD", "\\neq ", 108, 173},
         {"infinity", 176, CC_OTHER, "$\\infty$", "\\infty ", 53, 176},
         {"less or equal", 178, CC_RELATION, "\\leq ", "\\leq ", 58, 178},

@@ -215,6 +215,7 @@ TEST(MathGlyphMap, SlotsReachTheMathFontsRealCharacters) {
         {MathByteOfIndex(232), 0x211A},
         {MathByteOfIndex(172), 0x1D6FC},
         {MathByteOfIndex(178), 0x2264},
+        {0x81, 0x22C5}, // the dot between two numbers of a product
         // Slots that stand for nothing.
         {0, kNeutralGlyph},
         {3, kNeutralGlyph},
@@ -224,6 +225,14 @@ TEST(MathGlyphMap, SlotsReachTheMathFontsRealCharacters) {
         ASSERT_GE(c.byte, 0);
         EXPECT_EQ(MathGlyphCodes[c.byte], c.code) << "byte " << c.byte;
     }
+}
+
+// Copied as text, the dot of a product is the "*" that types a product, so that the text pasted
+// back is the same product; every other sign copies as the character drawn.
+TEST(MathGlyphMap, TheProductDotCopiesAsTheAsterisk) {
+    EXPECT_EQ(MathTextCode(0x81, false), U'*');
+    EXPECT_EQ(MathTextCode('*', false), U'*');
+    EXPECT_EQ(MathTextCode(0xB1, false), MathGlyphCodes[0xB1]);
 }
 
 TEST(MathGlyphMap, BigOperatorsMapByRole) {

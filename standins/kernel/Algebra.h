@@ -1,8 +1,8 @@
 #pragma once
 
 // What the kernel asks of the computer algebra. The only door to the algebra library: its
-// headers stay in GiacMapping.cpp and GiacBridge.cpp, the two translation units built as C++17,
-// so nothing else pays their cost.
+// headers stay in GiacMapping.cpp, GiacAnalysis.cpp and GiacBridge.cpp, the translation units
+// built as C++17, so nothing else pays their cost.
 //
 // Every call runs on the kernel's request thread. A call that the interrupt stops throws
 // `Interrupted`; one that cannot map or compute its input throws `AlgebraError`. The
@@ -76,6 +76,10 @@ void busyWork(double seconds);
 
 // The mapping alone, there and back, for tests: `e` as the algebra builds it and reads it back.
 Expr roundTrip(const Expr& e, const Settings& settings);
+
+// What the computations since the last call found to tell the person beside their answers (an
+// integral that does not converge), in the order found; the list is emptied.
+std::vector<std::string> takeNotes();
 
 // Safe from any thread: asks the running computation to stop. `clearInterrupt` readies the
 // next one.

@@ -276,8 +276,9 @@ std::string text(const Expr& e, int context) {
         std::vector<Expr> rest(e.args.begin() + 1, e.args.end());
         return text(e.args[0], kAtom) + "_" + joined(rest, ",", kAtom);
     }
-    if (h == "TYFactorial" && e.args.size() == 1) return text(e.args[0], kAtom) + "!";
-    if (h == "TYAbs" && e.args.size() == 1) return "|" + text(e.args[0], 0) + "|";
+    if ((h == "TYFactorial" || h == "Factorial") && e.args.size() == 1)
+        return text(e.args[0], kAtom) + "!";
+    if ((h == "TYAbs" || h == "Abs") && e.args.size() == 1) return "|" + text(e.args[0], 0) + "|";
     if (h == "Rule" && e.args.size() == 2)
         return text(e.args[0], kSum) + " -> " + text(e.args[1], kSum);
     return functionName(h) + "(" + joined(e.args, ", ", 0) + ")";

@@ -1,5 +1,6 @@
 // The computations the kernel asks of Giac, each one open to the interrupt. The mapping of
-// expressions lives in GiacMapping.cpp; these two files alone include Giac's headers.
+// expressions lives in GiacMapping.cpp, the closer looks at Giac's answers in GiacAnalysis.cpp;
+// these files alone include Giac's headers.
 
 #include "Forked.h"
 #include "GiacMapping.h"
@@ -29,6 +30,11 @@ std::atomic<bool> g_computingHere{false};
 // Giac's parser does not survive being stopped half way, so an interrupt that arrives while
 // it parses waits until it has finished.
 std::atomic<bool> g_parsing{false};
+
+std::vector<std::string>& notes() {
+    static std::vector<std::string> found;
+    return found;
+}
 
 std::mutex& computationMutex() {
     static std::mutex mutex;
@@ -176,6 +182,7 @@ auto guarded(F&& body) -> decltype(body()) {
         [&] {
             ByteWriter out;
             const AlgebraState before = currentState();
+            notes().clear(); // the parent keeps its own; the child sends only what it finds
             try {
                 Result result = computedHere(body);
                 out.write(static_cast<int>(kComputed));
@@ -187,6 +194,9 @@ auto guarded(F&& body) -> decltype(body()) {
                 out.write(std::string(e.what()));
             }
             writeChanges(out, before);
+            out.writeInteger(static_cast<int64_t>(notes().size()));
+            for (const std::string& note : notes())
+                out.write(note);
             return out.take();
         },
         g_interruptRequested);
@@ -209,6 +219,11 @@ auto guarded(F&& body) -> decltype(body()) {
         if (outcome == kComputed) in.read(result);
         if (outcome == kRefused) in.read(refusal);
         applyChanges(in);
+        for (int64_t count = in.readInteger(); count > 0; --count) {
+            std::string note;
+            in.read(note);
+            notes().push_back(std::move(note));
+        }
         engine().drain();
     } catch (const std::exception& e) {
         throw AlgebraError(e.what());
@@ -338,6 +353,15 @@ gen simplest(const gen& g) {
 
 } // namespace
 
+void addNote(std::string note) {
+    notes().push_back(std::move(note));
+}
+
+std::vector<std::string> takeNotes() {
+    std::lock_guard lock(computationMutex());
+    return std::exchange(notes(), {});
+}
+
 Expr transform(Op op, const Expr& e, const Settings& settings) {
     return guarded([&] {
         ToGiac to(settings);
@@ -373,7 +397,12 @@ Expr solve(const Expr& equations, const std::vector<std::string>& variables,
         for (const std::string& v : variables)
             vars.push_back(identifier(v));
         bool single = vars.size() == 1 && eqs.type != giac::_VECT;
-        gen answer = giac::_solve(sequence({eqs, single ? vars[0] : gen(vars, 0)}), ctx());
+        const gen unknowns = single ? vars[0] : gen(vars, 0);
+        // A polynomial equation has its complex roots as well; other equations keep the real
+        // solutions Giac finds.
+        gen answer = polynomialEquations(eqs, vars)
+                         ? complexSolutions(eqs, unknowns)
+                         : giac::_solve(sequence({eqs, unknowns}), ctx());
         if (answer.type != giac::_VECT) throw AlgebraError("no solution list");
         FromGiac back;
         std::vector<Expr> alternatives;

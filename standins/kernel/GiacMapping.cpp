@@ -32,6 +32,8 @@ Engine::Engine() {
     giac::logptr(&sink, &context);
     giac::debug_infolevel = 0;
     infinity = gen("+infinity", &context);
+    unsignedInfinity = gen("infinity", &context);
+    undefined = gen("undef", &context);
     busyLoop = gen("for(j:=0;j<2000;j++){k:=j;};0", &context);
     pi = gen("pi", &context);
 }
@@ -107,37 +109,60 @@ const std::vector<FunctionRow>& functionRows() {
         {"TYFactorial", giac::at_factorial},
         {"TYAbs", giac::at_abs},
         {"TYMod", giac::at_irem},
+        {"TYCoth", giac::at_coth},
+        {"TYArcCot", giac::at_acot},
+        {"TYArcSec", giac::at_asec},
+        {"TYArcCsc", giac::at_acsc},
+        {"TYEulerPhi", giac::at_euler},
+        {"TYAiryAi", giac::at_Airy_Ai},
+        {"TYAiryBi", giac::at_Airy_Bi},
+        {"TYExpIntegralEi", giac::at_Ei},
+        // Functions the editor has no sign for, under the kernel's names all the same.
+        {"Sign", giac::at_sign},
+        {"Max", giac::at_max},
+        {"Min", giac::at_min},
     };
     return rows;
 }
 
+// The kernel's own name of one of the program's heads: the name without the program's prefix.
+std::string kernelName(const std::string& own) {
+    return own.rfind("TY", 0) == 0 ? own.substr(2) : own;
+}
+
 // The standard heads that name the same functions.
 const char* ownHead(const std::string& head) {
-    static const std::map<std::string, const char*> standard = {{"Sin", "TYSin"},
-                                                                {"Cos", "TYCos"},
-                                                                {"Tan", "TYTan"},
-                                                                {"Exp", "TYExp"},
-                                                                {"Abs", "TYAbs"},
-                                                                {"Factorial", "TYFactorial"},
-                                                                {"Mod", "TYMod"},
-                                                                {"Conjugate", "TYConjugate"},
-                                                                {"Sqrt", "TYRadical"},
-                                                                {"Log", "TYLog"},
-                                                                {"Plus", "TYPlus"},
-                                                                {"Times", "TYTimes"},
-                                                                {"Power", "TYPower"},
-                                                                {"Divide", "TYDivide"},
-                                                                {"Integrate", "TYIntegrate"},
-                                                                {"D", "TYD"},
-                                                                {"Dt", "TYDt"},
-                                                                {"Limit", "TYLimit"},
-                                                                {"Sum", "TYSum"},
-                                                                {"Product", "TYProduct"},
-                                                                {"Subscript", "TYSubscript"},
-                                                                {"Det", "TYDet"},
-                                                                {"Or", "TYOr"}};
+    static const std::map<std::string, const char*> standard = {
+        {"Sin", "TYSin"},
+        {"Cos", "TYCos"},
+        {"Tan", "TYTan"},
+        {"Exp", "TYExp"},
+        {"Abs", "TYAbs"},
+        {"Factorial", "TYFactorial"},
+        {"Mod", "TYMod"},
+        {"Conjugate", "TYConjugate"},
+        {"Sqrt", "TYRadical"},
+        {"Log", "TYLog"},
+        {"Plus", "TYPlus"},
+        {"Times", "TYTimes"},
+        {"Power", "TYPower"},
+        {"Divide", "TYDivide"},
+        {"Integrate", "TYIntegrate"},
+        {"D", "TYD"},
+        {"Dt", "TYDt"},
+        {"Limit", "TYLimit"},
+        {"Sum", "TYSum"},
+        {"Product", "TYProduct"},
+        {"Subscript", "TYSubscript"},
+        {"Det", "TYDet"},
+        {"Or", "TYOr"},
+        {"DirectedInfinity", "TYDirectedInfinity"}};
     auto it = standard.find(head);
-    return it == standard.end() ? nullptr : it->second;
+    if (it != standard.end()) return it->second;
+    // The functions of the table under the kernel's own names, as answers carry them.
+    for (const FunctionRow& row : functionRows())
+        if (head == kernelName(row.name)) return row.name;
+    return nullptr;
 }
 
 struct RelationRow {
@@ -152,6 +177,38 @@ const std::vector<RelationRow>& relationRows() {
                                                   {"GreaterEqual", giac::at_superieur_egal},
                                                   {"Unequal", giac::at_different}};
     return rows;
+}
+
+bool isExactNumber(const gen& g) {
+    return g.type == giac::_INT_ || g.type == giac::_ZINT || g.type == giac::_FRAC;
+}
+
+// Expressions the algebra must leave as they are, under the names that stand for them while it
+// computes (`held`). Kept for the process: a computation's child ends with it, and one run here
+// adds no more than it holds back.
+std::map<std::string, Expr>& heldExpressions() {
+    static std::map<std::string, Expr> held;
+    return held;
+}
+
+// `e` without the marks of a selection, which the algebra passes over too.
+Expr unmarked(const Expr& e) {
+    if ((e.isCall("Hold") || e.isCall("TYMover") || e.isCall("TYTarget") || e.isCall("TYMarker")) &&
+        !e.args.empty())
+        return unmarked(e.args[0]);
+    Expr out = e;
+    for (Expr& a : out.args)
+        a = unmarked(a);
+    return out;
+}
+
+// `e` kept from the algebra: a name of its own that no evaluation touches, which reads back as
+// `e` itself.
+gen held(const Expr& e) {
+    std::map<std::string, Expr>& all = heldExpressions();
+    const std::string name = "tyHeld" + std::to_string(all.size() + 1);
+    all.emplace(name, unmarked(e));
+    return identifier(name);
 }
 
 gen imaginaryUnit() {
@@ -247,6 +304,8 @@ private:
         if (name == "E" || isConstantLetter(name, "e")) return giac::symbolic(giac::at_exp, gen(1));
         if (name == "I" || isConstantLetter(name, "i")) return imaginaryUnit();
         if (name == "Infinity") return engine().infinity;
+        if (name == "ComplexInfinity") return engine().unsignedInfinity;
+        if (name == "Indeterminate") return engine().undefined;
         if (name == "True") return gen(1);
         if (name == "False") return gen(0);
         if (name == "tyDefaultVar") return identifier(m_settings.defaultVariable);
@@ -395,9 +454,17 @@ private:
             return power(convert(a[0]), gen(1) / index);
         }
         if ((h == "TYLog") && n == 1) return giac::symbolic(giac::at_ln, convert(a[0]));
-        if ((h == "TYLog") && n == 2)
-            return giac::symbolic(giac::at_ln, convert(a[1])) /
-                   giac::symbolic(giac::at_ln, convert(a[0]));
+        if ((h == "TYLog") && n == 2) {
+            const gen base = convert(a[0]);
+            const gen argument = convert(a[1]);
+            const gen quotient =
+                giac::symbolic(giac::at_ln, argument) / giac::symbolic(giac::at_ln, base);
+            // Of exact numbers the logarithm is worked out at once, as a function of them is:
+            // log to the base 2 of 8 is 3, while that of 7 stays as it is.
+            if (isExactNumber(base) && isExactNumber(argument))
+                return giac::_simplify(giac::eval(quotient, 1, ctx), ctx);
+            return quotient;
+        }
         if (h == "TYDet" && n == 1) return giac::symbolic(giac::at_det, convert(a[0]));
         if (h == "TYInequality") return relation(e);
         for (const auto& r : relationRows())
@@ -436,6 +503,12 @@ private:
             vecteur args = vec({convert(a[0])});
             for (const gen& g : range(a[1]))
                 args.push_back(g);
+            if (args.size() == 4 && integralDiverges(args[0], args[1], args[2], args[3])) {
+                const std::vector<Expr>& bounds = a[1].args;
+                addNote("Integral of " + linearText(a[0]) + " does not converge on {" +
+                        linearText(bounds[1]) + ", " + linearText(bounds[2]) + "}.");
+                return held(e);
+            }
             return giac::symbolic(giac::at_integrate, sequence(args));
         }
         if (h == "TYDt" && n == 2 && a[1].isSymbol()) return totalDerivative(a[0], a[1].text);
@@ -464,9 +537,13 @@ private:
             }
             vecteur args = vec({convert(a[0]), convert(*variable), convert(*point)});
             // Direction -1 comes from above, 1 from below; Giac counts the other way round.
-            if (n >= 3 && a[2].isCall("Rule", 2) && a[2].args[1].isInteger())
+            if (n >= 3 && a[2].isCall("Rule", 2) && a[2].args[1].isInteger()) {
                 args.push_back(gen(-a[2].args[1].toInteger()));
-            return giac::symbolic(giac::at_limit, sequence(args));
+                return giac::symbolic(giac::at_limit, sequence(args));
+            }
+            // Giac answers the limit of 1/x at 0 with an infinity of no direction; the
+            // kernel's limit has no value where the two sides differ.
+            return limitOfBothSides(args[0], args[1], args[2]);
         }
         if ((h == "TYSum" || h == "TYProduct") && n == 2) {
             vecteur args = vec({convert(a[0])});
@@ -479,7 +556,15 @@ private:
                                             identifier(m_settings.transformVariable)}),
                                   ctx);
         if (h == "Complex" && n == 2) return convert(a[0]) + convert(a[1]) * imaginaryUnit();
-        if (h == "TYDirectedInfinity") return engine().infinity;
+        if (h == "TYDirectedInfinity") {
+            // No direction: the infinity of 1/0. A direction of 1 or -1 is the real infinity
+            // of that sign.
+            if (n == 0) return engine().unsignedInfinity;
+            const gen direction = giac::eval(convert(a[0]), 1, ctx);
+            if (giac::is_one(direction)) return engine().infinity;
+            if (giac::is_minus_one(direction)) return -engine().infinity;
+            return direction * engine().infinity;
+        }
         if ((h == "Hold" || h == "TYMover" || h == "TYTarget" || h == "TYMarker") && n >= 1)
             return convert(a[0]);
         for (const auto& row : functionRows())
@@ -490,9 +575,7 @@ private:
                 // Of exact numbers, a function is worked out at once: left as it stands, 3! has
                 // no approximate value, and 0.5 + 3! or 2.0 * 5! failed as the sum or product
                 // was made.
-                const bool exact = std::all_of(args.begin(), args.end(), [](const gen& g) {
-                    return g.type == giac::_INT_ || g.type == giac::_ZINT || g.type == giac::_FRAC;
-                });
+                const bool exact = std::all_of(args.begin(), args.end(), isExactNumber);
                 return exact ? giac::eval(applied, 1, ctx) : applied;
             }
         if (h.empty() || h.rfind("TY", 0) == 0 || h[0] == '$') refuse(h);
@@ -558,9 +641,14 @@ private:
     }
 
     Expr identifierName(const std::string& name) {
+        if (auto it = heldExpressions().find(name); it != heldExpressions().end())
+            return it->second;
         if (name == "pi") return Expr::symbol("Pi");
-        if (name == "infinity") return Expr::symbol("Infinity");
+        // Alone, Giac's infinity has no direction (1/0); +infinity and -infinity are sums
+        // and negations of it (`symbolic`).
+        if (name == "infinity") return Expr::call("DirectedInfinity");
         if (name == "undef") return Expr::symbol("Indeterminate");
+        if (name == "euler_gamma") return Expr::symbol("EulerGamma");
         std::size_t underscore = name.find('_');
         if (underscore != std::string::npos && underscore > 0 && underscore + 1 < name.size()) {
             std::string index = name.substr(underscore + 1);
@@ -636,7 +724,13 @@ private:
                 top.push_back(std::move(logarithm->second));
                 logarithm.reset();
             } else {
-                top.push_back(convert(f));
+                // A complex factor reads as a product of its own (-i as -1 times I): one
+                // product, whose sign leads it.
+                Expr factor = convert(f);
+                if (factor.isCall("TYTimes"))
+                    top.insert(top.end(), factor.args.begin(), factor.args.end());
+                else
+                    top.push_back(std::move(factor));
             }
         }
         bool negative = false;
@@ -672,6 +766,8 @@ private:
     Expr symbolic(const gen& g) {
         const giac::unary_function_ptr& op = g._SYMBptr->sommet;
         const gen& f = g._SYMBptr->feuille;
+        if (isPlusInfinity(g)) return Expr::symbol("Infinity");
+        if (isMinusInfinity(g)) return negated(Expr::symbol("Infinity"));
         if (op == giac::at_plus) {
             std::vector<Expr> terms;
             for (Expr& t : f.type == giac::_VECT ? items(f) : arguments(f))
@@ -737,9 +833,25 @@ private:
             if (parts.size() == 2)
                 return Expr::call(isDependent(parts[0]) ? "TYDt" : "TYD", {parts[0], parts[1]});
         }
+        if (op == giac::at_limit) {
+            // A limit Giac could not find stands as the kernel writes one.
+            std::vector<Expr> parts = arguments(f);
+            if (parts.size() == 3 || parts.size() == 4) {
+                Expr limit =
+                    Expr::call("TYLimit", {parts[0], Expr::call("Rule", {parts[1], parts[2]})});
+                if (parts.size() == 4 && parts[3].isInteger())
+                    limit.args.push_back(Expr::call(
+                        "Rule", {Expr::symbol("Direction"), negated(std::move(parts[3]))}));
+                return limit;
+            }
+        }
+        // Bounded but without a limit (sin x as x grows): the kernel's word for no value.
+        if (op == giac::at_bounded_function) return Expr::symbol("Indeterminate");
         for (const auto& row : functionRows())
-            if (op == *row.function) return Expr::call(row.name, arguments(f));
-        return Expr::call(op.ptr()->s, arguments(f));
+            if (op == *row.function) return Expr::call(kernelName(row.name), arguments(f));
+        // Any other name is the algebra's own, which neither the editor nor a later
+        // calculation would read as what it is.
+        throw AlgebraError(std::string("no form for the Giac function ") + op.ptr()->s);
     }
 
     Expr convert(const gen& g) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The kernel's expressions as Giac values and back. Internal to the two files that use Giac
-// (GiacMapping.cpp, GiacBridge.cpp): Giac's headers need their configuration first and do not
+// The kernel's expressions as Giac values and back, and the closer looks the kernel takes at
+// some of Giac's answers. Internal to the files that use Giac (GiacMapping.cpp,
+// GiacAnalysis.cpp, GiacBridge.cpp): Giac's headers need their configuration first and do not
 // build as C++20, so only these C++17 files include them.
 
 // clang-format off
@@ -25,7 +26,9 @@ struct Engine {
     std::ostringstream sink;
     // Giac's own constant objects are not safe to copy in every process that links it (their
     // initialisation order is not ours to rely on), so the kernel makes its own.
-    giac::gen infinity;
+    giac::gen infinity;         // +infinity
+    giac::gen unsignedInfinity; // infinity of no direction: 1/0, tan(pi/2)
+    giac::gen undefined;
     giac::gen pi;
     giac::gen busyLoop; // a short computation that honours interrupts
     Engine();
@@ -43,6 +46,35 @@ giac::gen identifier(const std::string& name);
 giac::vecteur vec(std::initializer_list<giac::gen> items);
 giac::gen sequence(const giac::vecteur& items);
 giac::gen sequence(std::initializer_list<giac::gen> items);
+
+// Giac's infinities: +infinity, -infinity, and the one without a direction.
+bool isPlusInfinity(const giac::gen& g);
+bool isMinusInfinity(const giac::gen& g);
+bool isUnsignedInfinity(const giac::gen& g);
+// Whether `function` is applied anywhere in `g`.
+bool holdsFunction(const giac::gen& g, const giac::unary_function_ptr& function);
+
+// True when the definite integral of `f` in `x` from `from` to `to` has no value although
+// Giac would answer one: Giac sums the improper parts of an integral as a principal value, so
+// that 1/x from -1 to 1 comes to 0. False when it converges, when its value is an infinity of
+// one sign, and whenever that cannot be told (other letters, bounds that are not real).
+bool integralDiverges(const giac::gen& f, const giac::gen& x, const giac::gen& from,
+                      const giac::gen& to);
+// The limit of `f` as `x` goes to the finite point `at` from both sides: undefined when the
+// one-sided limits differ (1/x at 0), their value when they agree, and Giac's own two-sided
+// limit, still to be evaluated, when either cannot be found.
+giac::gen limitOfBothSides(const giac::gen& f, const giac::gen& x, const giac::gen& at);
+
+// Whether each of `equations` (one, or a list of them; an expression alone is set to zero) is
+// a polynomial equation in every one of `variables`.
+bool polynomialEquations(const giac::gen& equations, const giac::vecteur& variables);
+// Every solution of polynomial equations in the complex numbers, x = -i and x = i for
+// x^2 + 1 = 0, in the order of their real parts and then their imaginary parts when all are
+// numbers.
+giac::gen complexSolutions(const giac::gen& equations, const giac::gen& variables);
+
+// Tells the person something beside the computation's answer (`takeNotes`).
+void addNote(std::string note);
 
 // The program's own heads (and the standard ones) as Giac values. A head without algebra
 // throws AlgebraError.

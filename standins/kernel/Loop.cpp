@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -27,6 +28,13 @@ public:
     LoopEnd run() {
         if (m_script.kernel("die-after-connect", "start")) return LoopEnd::Died;
         std::thread watcher([this] { watch(); });
+        // Requests are served once the watcher runs: a computation forks its child (Forked.h),
+        // and a thread still being set up at that moment may hold a lock of the allocator that
+        // the child then waits on for ever.
+        {
+            std::unique_lock lock(m_startMutex);
+            m_started.wait(lock, [this] { return m_watching; });
+        }
         LoopEnd end = serve();
         m_stop = true;
         watcher.join();
@@ -216,6 +224,11 @@ private:
     }
 
     void watch() {
+        {
+            std::lock_guard lock(m_startMutex);
+            m_watching = true;
+        }
+        m_started.notify_one();
         while (!m_stop) {
             int32_t code = m_messages ? m_messages->take() : 0;
             if (code == kInterruptMessage) {
@@ -236,6 +249,9 @@ private:
     std::mutex m_interruptMutex;
     bool m_computing = false;
     std::atomic<bool> m_ignoreInterrupts{false};
+    std::mutex m_startMutex;
+    std::condition_variable m_started;
+    bool m_watching = false;
 };
 
 } // namespace

@@ -59,8 +59,14 @@ SortPriorities Package::defaultPriorities() {
 }
 
 Expr Package::answer(const Expr& request) {
+    // What an earlier request found and did not tell is not this one's to tell.
+    algebra::takeNotes();
     try {
         Expr result = dispatch(request);
+        // What the computation found beside its answer (an integral that does not converge)
+        // the person reads before the answer arrives, as the kernel's own messages.
+        for (const std::string& note : algebra::takeNotes())
+            if (!ask(kShowMessage, Expr::string(note))) break;
         // Plot data goes out whole: the editor reads it as machine numbers to draw.
         if (result.isCall("TYTwoDPlot") || result.isCall("TYThreeDPlot")) return result;
         return realsAtPrecision(std::move(result), m_settings.precision);

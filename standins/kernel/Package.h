@@ -45,7 +45,9 @@ public:
 
     // The answer to one request: the content of an "EvaluatePacket", or a bare request.
     // Never throws: an interrupted computation answers "$Canceled", one that fails "$Failed".
-    // Its reals have the preferences' precision, but for plot data.
+    // Its reals have the preferences' precision, but for plot data. What the computation found
+    // to tell beside it (an integral that does not converge) goes to the person first, through
+    // the message request.
     Expr answer(const Expr& request);
 
     bool quitRequested() const { return m_quit; }

@@ -20,12 +20,6 @@ Expr mover(Expr e) {
 Expr target(Expr e) {
     return fn("TYTarget", {std::move(e)});
 }
-Expr plus(std::initializer_list<Expr> t) {
-    return fn("TYPlus", t);
-}
-Expr times(std::initializer_list<Expr> f) {
-    return fn("TYTimes", f);
-}
 Expr a() {
     return sym("a");
 }

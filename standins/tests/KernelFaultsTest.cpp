@@ -24,17 +24,8 @@ Expr x() {
 Expr y() {
     return sym("y");
 }
-Expr plus(std::initializer_list<Expr> t) {
-    return fn("TYPlus", t);
-}
-Expr times(std::initializer_list<Expr> f) {
-    return fn("TYTimes", f);
-}
 Expr simplify(Expr e) {
     return fn("TYSimplify", {std::move(e)});
-}
-Expr evaluate(int kind, Expr e) {
-    return fn("TYEvaluate", {num(kind), std::move(e)});
 }
 Expr code(const char* text) {
     return fn("TYStringEvaluate", {list({Expr::string(text)})});

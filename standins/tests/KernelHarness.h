@@ -86,5 +86,21 @@ Expr fn(const char* head, std::initializer_list<Expr> args);
 inline Expr list(std::initializer_list<Expr> items) {
     return fn("List", items);
 }
+inline Expr eq(Expr a, Expr b) {
+    return equation(std::move(a), std::move(b));
+}
+inline Expr pow(Expr a, Expr b) {
+    return fn("TYPower", {std::move(a), std::move(b)});
+}
+inline Expr times(std::initializer_list<Expr> factors) {
+    return fn("TYTimes", factors);
+}
+inline Expr plus(std::initializer_list<Expr> terms) {
+    return fn("TYPlus", terms);
+}
+// A calculation of the given kind (Records.h) on `node`, as the editor asks for it.
+inline Expr evaluate(int kind, Expr node) {
+    return fn("TYEvaluate", {num(kind), std::move(node)});
+}
 
 } // namespace standin::testing

@@ -9,21 +9,6 @@
 namespace standin::testing {
 namespace {
 
-Expr eq(Expr a, Expr b) {
-    return equation(std::move(a), std::move(b));
-}
-Expr pow(Expr a, Expr b) {
-    return fn("TYPower", {std::move(a), std::move(b)});
-}
-Expr times(std::initializer_list<Expr> f) {
-    return fn("TYTimes", f);
-}
-Expr plus(std::initializer_list<Expr> t) {
-    return fn("TYPlus", t);
-}
-Expr evaluate(int kind, Expr node) {
-    return fn("TYEvaluate", {num(kind), std::move(node)});
-}
 // The constant an indefinite integral gains: its index is the editor's to choose.
 Expr newConstant() {
     return fn("TYSubscript", {sym("C"), sym("tyReplSub")});
@@ -89,7 +74,7 @@ std::vector<Case> cases() {
          eq(x(), num(3))},
         {"indefinite integral gains the constant",
          evaluate(kIntegrate, fn("TYIntegrate", {fn("TYCos", {x()}), x()})),
-         plus({fn("TYSin", {x()}), newConstant()})},
+         plus({fn("Sin", {x()}), newConstant()})},
         {"an indefinite integral comes back with its numbers cancelled",
          evaluate(kIntegrate, fn("TYIntegrate", {times({num(2), x()}), x()})),
          plus({pow(x(), num(2)), newConstant()})},

@@ -42,6 +42,8 @@ const TypedCase kTyped[] = {
     {"mod binds tighter than +", "a+b mod c",  "Plus(a, Mod(b, c))"},
     {"implicit product",     "2x y",           "Times(2, x, y)"},
     {"explicit product",     "a*b*c",          "Times(a, b, c)"},
+    // The centred dot an answer draws between numbers reads back as the product it was.
+    {"product dot",          "2\x81" "3\x81" "5", "Times(2, 3, 5)"},
     {"quotient",             "a/b",            "Divide(a, b)"},
     {"quotient then factor", "a/b c",          "Times(Divide(a, b), c)"},
     {"quotients left",       "a/b/c",          "Divide(Divide(a, b), c)"},

@@ -1,0 +1,237 @@
+// Answers a mathematician accepts, checked as the editor receives them: an integral that does
+// not converge is not given a value, no name of the algebra library's own reaches an answer,
+// infinities keep their direction or say they have none, polynomial equations have their
+// complex roots, and every function comes back under the kernel's own name.
+
+#include "KernelHarness.h"
+#include "Package.h"
+#include "Records.h"
+
+#include <gtest/gtest.h>
+
+namespace standin::testing {
+namespace {
+
+Expr x() {
+    return sym("x");
+}
+Expr over(Expr a, Expr b) {
+    return fn("TYDivide", {std::move(a), std::move(b)});
+}
+Expr integral(Expr f, Expr from, Expr to) {
+    return fn("TYIntegrate", {std::move(f), list({x(), std::move(from), std::move(to)})});
+}
+Expr limit(Expr f, Expr at) {
+    return fn("TYLimit", {std::move(f), fn("Rule", {x(), std::move(at)})});
+}
+// Direction -1 is from above, 1 from below, as the editor sends them.
+Expr limit(Expr f, Expr at, int direction) {
+    return fn("TYLimit", {std::move(f), fn("Rule", {x(), std::move(at)}),
+                          fn("Rule", {sym("Direction"), num(direction)})});
+}
+Expr minusInfinity() {
+    return times({num(-1), sym("Infinity")});
+}
+Expr noDirection() {
+    return fn("DirectedInfinity", {});
+}
+Expr solutions(std::initializer_list<Expr> alternatives) {
+    return fn("TYOr", alternatives);
+}
+
+struct Case {
+    const char* name;
+    Expr request;
+    Expr expected;
+    // The kernel's message shown before the answer, or none.
+    const char* message = nullptr;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::vector<Case> cases() {
+    const Expr i = sym("I");
+    const Expr sqrt3 = fn("TYRadical", {num(3), num(2)});
+    const Expr oneOverX = over(num(1), x());
+    const Expr tanX = fn("TYTan", {x()});
+    const Expr derivativeOfErf = over(
+        num(2), times({fn("TYRadical", {sym("Pi"), num(2)}), pow(sym("E"), pow(x(), num(2)))}));
+    return {
+        // An integral whose improper parts cancel only as a principal value has no value: it
+        // stands as it was asked, and the kernel says why.
+        {"1/x from -1 to 1 does not converge",
+         evaluate(kIntegrate, integral(oneOverX, num(-1), num(1))),
+         integral(oneOverX, num(-1), num(1)), "Integral of 1/x does not converge on {-1, 1}."},
+        {"1/x from -1 to 1 evaluated", evaluate(kEvaluate, integral(oneOverX, num(-1), num(1))),
+         integral(oneOverX, num(-1), num(1)), "Integral of 1/x does not converge on {-1, 1}."},
+        {"tan x from 0 to pi does not converge",
+         evaluate(kIntegrate, integral(tanX, num(0), sym("Pi"))), integral(tanX, num(0), sym("Pi")),
+         "Integral of tan(x) does not converge on {0, Pi}."},
+        {"tan x from 0 to pi evaluated", evaluate(kEvaluate, integral(tanX, num(0), sym("Pi"))),
+         integral(tanX, num(0), sym("Pi")), "Integral of tan(x) does not converge on {0, Pi}."},
+        {"1/(x - 1) from 0 to 3 does not converge",
+         evaluate(kIntegrate, integral(over(num(1), plus({x(), num(-1)})), num(0), num(3))),
+         integral(over(num(1), plus({x(), num(-1)})), num(0), num(3)),
+         "Integral of 1/(x - 1) does not converge on {0, 3}."},
+        {"x over the whole line does not converge",
+         evaluate(kIntegrate, integral(x(), minusInfinity(), sym("Infinity"))),
+         integral(x(), minusInfinity(), sym("Infinity")),
+         "Integral of x does not converge on {-Infinity, Infinity}."},
+        {"the divergent integral inside an equation stays",
+         evaluate(kEvaluate, eq(sym("y"), integral(oneOverX, num(-1), num(1)))),
+         eq(sym("y"), integral(oneOverX, num(-1), num(1))),
+         "Integral of 1/x does not converge on {-1, 1}."},
+        // Infinite in one direction only: that infinity is its value.
+        {"1/x^2 from -1 to 1 is infinite",
+         evaluate(kIntegrate, integral(over(num(1), pow(x(), num(2))), num(-1), num(1))),
+         sym("Infinity")},
+        {"1/x from 0 to 1 is infinite", evaluate(kIntegrate, integral(oneOverX, num(0), num(1))),
+         sym("Infinity")},
+        {"1/x from 1 to 2 converges", evaluate(kIntegrate, integral(oneOverX, num(1), num(2))),
+         fn("TYLog", {num(2)})},
+        {"x e^x from 0 to 1 converges",
+         evaluate(kIntegrate, integral(times({x(), pow(sym("E"), x())}), num(0), num(1))), num(1)},
+        {"the Gaussian integral converges",
+         evaluate(kIntegrate, integral(pow(sym("E"), times({num(-1), pow(x(), num(2))})),
+                                       minusInfinity(), sym("Infinity"))),
+         fn("TYRadical", {sym("Pi"), num(2)})},
+        {"1/sqrt(x) from 0 to 1 converges",
+         evaluate(kIntegrate,
+                  integral(over(num(1), fn("TYRadical", {x(), num(2)})), num(0), num(1))),
+         num(2)},
+
+        // No name of the algebra's own: a limit without one is Indeterminate.
+        {"sin x as x grows has no limit",
+         evaluate(kLimit, limit(fn("TYSin", {x()}), sym("Infinity"))), sym("Indeterminate")},
+        {"0/0 is indeterminate", evaluate(kEvaluate, over(num(0), num(0))), sym("Indeterminate")},
+        {"a function the kernel has no name for fails",
+         fn("TYStringEvaluate", {list({Expr::string("LambertW(x)")})}), sym("$Failed")},
+        {"the sign function under the kernel's name",
+         fn("TYStringEvaluate", {list({Expr::string("sign(x)")})}), fn("Sign", {x()})},
+
+        // An infinity without a direction says so; one-sided limits keep their sign.
+        {"1/0 has no direction", evaluate(kEvaluate, over(num(1), num(0))), noDirection()},
+        {"-1/0 has no direction", evaluate(kEvaluate, over(num(-1), num(0))), noDirection()},
+        {"tan(pi/2) has no direction", evaluate(kEvaluate, fn("TYTan", {over(sym("Pi"), num(2))})),
+         noDirection()},
+        {"the limit of 1/x at 0 from both sides does not exist",
+         evaluate(kLimit, limit(oneOverX, num(0))), sym("Indeterminate")},
+        {"the limit of 1/x at 0 from above", evaluate(kLimit, limit(oneOverX, num(0), -1)),
+         sym("Infinity")},
+        {"the limit of 1/x at 0 from below", evaluate(kLimit, limit(oneOverX, num(0), 1)),
+         minusInfinity()},
+        {"the limit of 1/x^2 at 0 is infinite",
+         evaluate(kLimit, limit(over(num(1), pow(x(), num(2))), num(0))), sym("Infinity")},
+        {"the limit of sin x/x at 0 is one",
+         evaluate(kLimit, limit(over(fn("TYSin", {x()}), x()), num(0))), num(1)},
+        {"the limit of 1/x as x grows is zero", evaluate(kLimit, limit(oneOverX, sym("Infinity"))),
+         num(0)},
+        {"an infinity without a direction read back",
+         evaluate(kEvaluate, plus({noDirection(), num(1)})), noDirection()},
+        {"one over it is zero", evaluate(kEvaluate, over(num(1), noDirection())), num(0)},
+        {"a direction of -1 is minus infinity",
+         evaluate(kEvaluate, fn("DirectedInfinity", {num(-1)})), minusInfinity()},
+
+        // Polynomial equations have every root the kernel would give, complex ones included,
+        // by real part and then imaginary part.
+        {"x^2 + 1 = 0 has two imaginary roots",
+         evaluate(kSolve, eq(plus({pow(x(), num(2)), num(1)}), num(0))),
+         solutions({eq(x(), times({num(-1), i})), eq(x(), i)})},
+        {"x^3 = 8 has three cube roots", evaluate(kSolve, eq(pow(x(), num(3)), num(8))),
+         solutions({eq(x(), plus({times({num(-1), i, sqrt3}), num(-1)})),
+                    eq(x(), plus({times({i, sqrt3}), num(-1)})), eq(x(), num(2))})},
+        {"x^4 = 16 has two real and two imaginary roots",
+         evaluate(kSolve, eq(pow(x(), num(4)), num(16))),
+         solutions({eq(x(), num(-2)), eq(x(), times({num(-2), i})), eq(x(), times({num(2), i})),
+                    eq(x(), num(2))})},
+        {"x^2 = 4 keeps its two real roots", evaluate(kSolve, eq(pow(x(), num(2)), num(4))),
+         solutions({eq(x(), num(-2)), eq(x(), num(2))})},
+        {"an equation that is not polynomial keeps its real solutions",
+         evaluate(kSolve, eq(fn("TYSin", {x()}), num(0))),
+         solutions({eq(x(), num(0)), eq(x(), sym("Pi"))})},
+
+        // Functions under the kernel's own names; logarithms of exact numbers worked out.
+        {"the Gaussian's antiderivative is in Erf",
+         evaluate(kIntegrate,
+                  fn("TYIntegrate", {pow(sym("E"), times({num(-1), pow(x(), num(2))})), x()})),
+         plus({over(times({fn("TYRadical", {sym("Pi"), num(2)}), fn("Erf", {x()})}), num(2)),
+               fn("TYSubscript", {sym("C"), sym("tyReplSub")})})},
+        {"the derivative of Erf", evaluate(kDifferentiate, fn("TYErf", {x()})), derivativeOfErf},
+        {"the kernel's name read back means the same", evaluate(kDifferentiate, fn("Erf", {x()})),
+         derivativeOfErf},
+        {"erfc comes back through Erf", evaluate(kEvaluate, fn("TYErfc", {x()})),
+         plus({num(1), times({num(-1), fn("Erf", {x()})})})},
+        {"floor", evaluate(kEvaluate, fn("TYFloor", {x()})), fn("Floor", {x()})},
+        {"ceiling comes back through Floor", evaluate(kEvaluate, fn("TYCeiling", {x()})),
+         times({num(-1), fn("Floor", {times({num(-1), x()})})})},
+        {"round comes back through Floor", evaluate(kEvaluate, fn("TYRound", {x()})),
+         fn("Floor", {plus({x(), over(num(1), num(2))})})},
+        {"sine integral", evaluate(kEvaluate, fn("TYSinIntegral", {x()})),
+         fn("SinIntegral", {x()})},
+        {"cosine integral", evaluate(kEvaluate, fn("TYCosIntegral", {x()})),
+         fn("CosIntegral", {x()})},
+        {"gamma", evaluate(kEvaluate, fn("Gamma", {x()})), fn("Gamma", {x()})},
+        {"gcd of numbers", evaluate(kEvaluate, fn("TYGCD", {num(12), num(18)})), num(6)},
+        {"lcm of numbers", evaluate(kEvaluate, fn("TYLCM", {num(4), num(6)})), num(12)},
+        {"log to the base 2 of 8", evaluate(kEvaluate, fn("TYLog", {num(2), num(8)})), num(3)},
+        {"log to the base 10 of 1000", evaluate(kEvaluate, fn("TYLog", {num(10), num(1000)})),
+         num(3)},
+        {"log to the base 4 of 8", evaluate(kEvaluate, fn("TYLog", {num(4), num(8)})),
+         over(num(3), num(2))},
+        {"log to the base 2 of an eighth",
+         evaluate(kEvaluate, fn("TYLog", {num(2), over(num(1), num(8))})), num(-3)},
+        {"log to the base 2 of 7 stays", evaluate(kEvaluate, fn("TYLog", {num(2), num(7)})),
+         fn("TYLog", {num(2), num(7)})},
+        {"log to the base 2 of x stays", evaluate(kEvaluate, fn("TYLog", {num(2), x()})),
+         fn("TYLog", {num(2), x()})},
+    };
+}
+
+class AcceptedAnswers : public ::testing::TestWithParam<Case> {};
+
+TEST_P(AcceptedAnswers, AsTheKernelAnswers) {
+    const Case& c = GetParam();
+    KernelHarness kernel;
+    kernel.onUserRequest = [](int, const Expr&) { return sym("$Ignored"); };
+    const std::optional<Expr> answer = kernel.request(c.request);
+    ASSERT_TRUE(answer) << "no answer; last packet " << kernel.lastPacket;
+    EXPECT_TRUE(*answer == c.expected)
+        << linearText(*answer) << " instead of " << linearText(c.expected);
+    if (c.message == nullptr) {
+        EXPECT_TRUE(kernel.userRequests.empty()) << linearText(kernel.userRequests[0].second);
+        return;
+    }
+    ASSERT_EQ(kernel.userRequests.size(), 1u);
+    EXPECT_EQ(kernel.userRequests[0].first, kShowMessage);
+    EXPECT_TRUE(kernel.userRequests[0].second == Expr::string(c.message))
+        << linearText(kernel.userRequests[0].second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, AcceptedAnswers, ::testing::ValuesIn(cases()),
+                         [](const auto& info) {
+                             std::string name;
+                             for (char c : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+// The message belongs to the request that found it: the next request tells nothing.
+TEST(AcceptedAnswers, AMessageIsToldOnceWithItsOwnAnswer) {
+    KernelHarness kernel;
+    kernel.onUserRequest = [](int, const Expr&) { return sym("$Ignored"); };
+    const Expr divergent = evaluate(kIntegrate, integral(over(num(1), x()), num(-1), num(1)));
+    ASSERT_TRUE(kernel.request(divergent));
+    ASSERT_EQ(kernel.userRequests.size(), 1u);
+    const std::optional<Expr> next = kernel.request(evaluate(kEvaluate, plus({num(2), num(3)})));
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(*next == num(5));
+    EXPECT_EQ(kernel.userRequests.size(), 1u) << "nothing more told";
+    // Told again when asked again.
+    ASSERT_TRUE(kernel.request(divergent));
+    EXPECT_EQ(kernel.userRequests.size(), 2u);
+}
+
+} // namespace
+} // namespace standin::testing
