@@ -9,7 +9,7 @@
 #include "app/DocumentPrinter.h"
 #include "app/MainFrame.h"
 #include "app/TessaryApp.h"
-#include "bench/PeerRatio.h"
+#include "bench/ProgramBenchMain.h"
 #include "document/CompSequence.h"
 #include "document/SequenceBody.h"
 #include "document/TessaryDoc.h"
@@ -104,13 +104,8 @@ BENCHMARK_CAPTURE(PrintParagraph, four_n, 4)
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // A profile of the benchmark's own, which the program may write.
-    static platform::testing::TempDir profile;
-    setenv("XDG_CONFIG_HOME", profile.Path().c_str(), 1);
-    QApplication application(argc, argv);
-    const int result = tessary::bench::runWithPeerRatios(argc, argv, "4N", "N");
-    if (gProgram) gProgram->app.ExitInstance();
-    gProgram.reset();
-    return result;
+    return tessary::bench::runProgramBenchmarks(argc, argv, "4N", "N", {}, [] {
+        if (gProgram) gProgram->app.ExitInstance();
+        gProgram.reset();
+    });
 }

@@ -8,7 +8,7 @@
 #include "app/CommandRouter.h"
 #include "app/MainFrame.h"
 #include "app/TessaryApp.h"
-#include "bench/PeerRatio.h"
+#include "bench/ProgramBenchMain.h"
 #include "bench/Resident.h"
 #include "platform/tests/TempDir.h"
 
@@ -69,11 +69,5 @@ void Register() {
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // A profile of the benchmark's own, which the program may write.
-    static platform::testing::TempDir profile;
-    setenv("XDG_CONFIG_HOME", profile.Path().c_str(), 1);
-    QApplication application(argc, argv);
-    Register();
-    return tessary::bench::runWithPeerRatios(argc, argv, "10 MB", "1 MB");
+    return tessary::bench::runProgramBenchmarks(argc, argv, "10 MB", "1 MB", Register);
 }

@@ -14,7 +14,7 @@
 #include "app/MainFrame.h"
 #include "app/TessaryApp.h"
 #include "app/TessaryView.h"
-#include "bench/PeerRatio.h"
+#include "bench/ProgramBenchMain.h"
 #include "bench/SampleDocument.h"
 #include "document/CompList.h"
 #include "document/DocRange.h"
@@ -249,14 +249,10 @@ void RegisterAcross() {
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // A profile of the benchmark's own, which the program may write.
-    static platform::testing::TempDir profile;
-    setenv("XDG_CONFIG_HOME", profile.Path().c_str(), 1);
-    QApplication application(argc, argv);
-    RegisterAcross();
-    tessary::bench::runWithPeerRatios(argc, argv, "25000 paragraphs", "2500 paragraphs");
-    if (gWindow) gWindow->app.ExitInstance();
-    gWindow.reset();
+    tessary::bench::runProgramBenchmarks(argc, argv, "25000 paragraphs", "2500 paragraphs",
+                                         RegisterAcross, [] {
+                                             if (gWindow) gWindow->app.ExitInstance();
+                                             gWindow.reset();
+                                         });
     return 0;
 }
