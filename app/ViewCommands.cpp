@@ -217,14 +217,17 @@ bool BaseView::RunClipboardCommand(int32_t id) {
     case cmd::kCopyMetafile:
         return Perform<CopyMetafileAction>(*this);
     case cmd::kEditPaste: {
-        if (!CanPasteAt(GetSelection())) {
+        // Paste is offered from the clipboard's formats alone: only now is another program's
+        // content read, and found to be several paragraphs where one list belongs.
+        if (!CanPasteAt(GetSelection()) || ParagraphsInsideStructure(GetSelection())) {
             ShowMessage(PasteRefusal(GetSelection()));
             return true;
         }
-        // Read before the paste takes another program's content away.
+        // Read before the paste takes another program's content away; told also when nothing
+        // else was left to paste.
         const std::u32string leftOut = LeftOutOfPaste();
-        if (DoAction(MakeAction<PasteAction>(*this, GetSelection())) && !leftOut.empty())
-            ShowMessage(clipboard::LeftOutMessage(leftOut).toStdString());
+        DoAction(MakeAction<PasteAction>(*this, GetSelection()));
+        if (!leftOut.empty()) ShowMessage(clipboard::LeftOutMessage(leftOut).toStdString());
         return true;
     }
     default:
