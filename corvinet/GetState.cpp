@@ -501,25 +501,6 @@ LinkError GetState::holdText(LinkStream& in, bool symbolOnly, const TextToken*& 
     return 0;
 }
 
-bool GetState::takeWholeNumber(LinkStream& in, uint8_t code, void* out) {
-    if (m_runLeft != 0 || m_arrayActive || m_rawArrayData || m_rawArrayLeaves != 0 || !m_converter)
-        return false;
-    const int size = numberSize(code);
-    std::size_t ready = 0;
-    const uint8_t* p = in.readable(ready);
-    if (size <= 0 || ready < static_cast<std::size_t>(size) + 2 || p[0] != code ||
-        !wire::isTerminator(p[1 + size]))
-        return false;
-    wire::copyNumberBytes(out, p + 1, size);
-    in.consume(static_cast<std::size_t>(size) + 2);
-    m_type = code;
-    m_size = size;
-    m_remaining = 0;
-    m_synthetic = false;
-    m_owed = std::max<int64_t>(m_owed, 1) - 1;
-    return true;
-}
-
 LinkError GetState::takeRun(LinkStream& in, uint8_t code, uint8_t* out, int64_t most,
                             int64_t& taken) {
     taken = 0;
@@ -551,8 +532,7 @@ LinkError GetState::takeRun(LinkStream& in, uint8_t code, uint8_t* out, int64_t 
     return m_runLeft == 0 ? readTerminator(in) : LinkError{};
 }
 
-LinkError GetState::getNumber(LinkStream& in, uint8_t code, void* out) {
-    if (m_phase == kIdle && takeWholeNumber(in, code, out)) return 0;
+LinkError GetState::getNumberSlow(LinkStream& in, uint8_t code, void* out) {
     if (m_phase == kIdle) {
         uint8_t t;
         if (const LinkError rc = type(in, false, t)) return rc;

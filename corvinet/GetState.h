@@ -37,8 +37,11 @@
 
 #include "EnvMemory.h"
 #include "LinkError.h"
+#include "LinkStream.h"
+#include "NumberCodes.h"
 #include "TextEncoder.h"
 #include "TextToken.h"
+#include "TokenBytes.h"
 #include "corvinet/corvinet.h"
 
 #include <algorithm>
@@ -47,7 +50,6 @@
 
 namespace corvinet {
 
-class LinkStream;
 class NumberConverter;
 
 class GetState {
@@ -101,7 +103,12 @@ public:
     // Ends the current token after its getter has taken what it wanted.
     void release();
 
-    LinkError getNumber(LinkStream& in, uint8_t code, void* out);
+    // The common case, a whole binary number lying in memory, is read here in the caller, so
+    // that an exported getter reads a number without a further call.
+    LinkError getNumber(LinkStream& in, uint8_t code, void* out) {
+        if (m_phase == kIdle && takeWholeNumber(in, code, out)) return 0;
+        return getNumberSlow(in, code, out);
+    }
     // Numbers of `code` straight from the packed run in hand, once its first number was read:
     // at most `most` of them into `out` (their wire bytes), no further than the current row of
     // an array; `taken` says how many (0 when the next number is not such a one: read it with
@@ -139,9 +146,29 @@ private:
     LinkError holdTextPayload(LinkStream& in);
     LinkError readBounded(LinkStream& in, int64_t count, ByteVector& out);
     int numberSize(uint8_t code) const;
+    LinkError getNumberSlow(LinkStream& in, uint8_t code, void* out);
     // The common case of getNumber: when the bytes in memory at the read position are a whole
     // binary token of `code`, outside runs and arrays, reads it as the general path would.
-    bool takeWholeNumber(LinkStream& in, uint8_t code, void* out);
+    bool takeWholeNumber(LinkStream& in, uint8_t code, void* out) {
+        if (m_runLeft != 0 || m_arrayActive || m_rawArrayData || m_rawArrayLeaves != 0 ||
+            !m_converter || !isNumberCode(code))
+            return false;
+        const int size = m_numberSizes[code & 0x7F];
+        std::size_t ready = 0;
+        const uint8_t* p = in.readable(ready);
+        if (size <= 0 || ready < static_cast<std::size_t>(size) + 2 || p[0] != code ||
+            !wire::isTerminator(p[1 + size]))
+            return false;
+        wire::copyNumberBytes(out, p + 1, size);
+        in.consume(static_cast<std::size_t>(size) + 2);
+        m_endedByPiece = false; // a token was read: a further piece is the next token's again
+        m_type = code;
+        m_size = size;
+        m_remaining = 0;
+        m_synthetic = false;
+        m_owed = std::max<int64_t>(m_owed, 1) - 1;
+        return true;
+    }
     // The common case of hold for a text token whose type byte was read: when its count field is
     // one byte and its data and terminator lie in memory, holds it as the general path would.
     bool holdTextInMemory(LinkStream& in);

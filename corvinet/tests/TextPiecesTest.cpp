@@ -107,5 +107,35 @@ TEST_F(TextPieces, FunctionIsNoText) {
     EXPECT_EQ(QKError(link), QKERR_GET_SEQUENCE);
 }
 
+// The time in which a further piece copies nothing ends with the next token read, whichever
+// getter reads it: a whole number read straight from memory as much as any other.
+using TextPiecesAfterNumber = LoopbackTest;
+
+TEST_F(TextPiecesAfterNumber, NextTokenReadsWhole) {
+    ASSERT_TRUE(QKPutString(link, "abc"));
+    ASSERT_TRUE(QKPutInteger(link, 7));
+    ASSERT_TRUE(QKPutString(link, "abc"));
+    ASSERT_TRUE(QKFlush(link));
+
+    ASSERT_TRUE(QKGetNextRaw(link));
+    int32_t n = 0;
+    ASSERT_TRUE(QKRawBytesToGet(link, &n));
+    ASSERT_GT(n, 0);
+    ASSERT_LE(n, 64);
+    unsigned char first[64] = {}, second[64] = {};
+    int32_t copied = -1;
+    ASSERT_TRUE(QKGetRawData(link, first, n, &copied)); // a full last piece: the token is done
+    ASSERT_EQ(copied, n);
+
+    int32_t value = 0;
+    ASSERT_TRUE(QKGetInteger(link, &value));
+    EXPECT_EQ(value, 7);
+
+    ASSERT_TRUE(QKGetRawData(link, second, sizeof second, &copied));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(second), static_cast<std::size_t>(copied)),
+              std::string(reinterpret_cast<char*>(first), static_cast<std::size_t>(n)));
+    EXPECT_EQ(QKError(link), 0);
+}
+
 } // namespace
 } // namespace corvinet::testing
