@@ -15,6 +15,7 @@
 #include "document/ParaStyle.h"
 #include "document/SequenceBody.h"
 #include "document/TessaryDoc.h"
+#include "testing/PixelCount.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,13 +41,6 @@ bool IsRed(QRgb pixel) {
 }
 bool IsBlue(QRgb pixel) {
     return qBlue(pixel) > 200 && qRed(pixel) < 80 && qGreen(pixel) < 80;
-}
-int Count(const QImage& image, bool (*test)(QRgb)) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += test(image.pixel(x, y)) ? 1 : 0;
-    return count;
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -132,8 +126,8 @@ TEST_F(UntrustedDocumentsTest, APictureDrawsPrintsAndExportsOnlyWhatItHolds) {
     // The window.
     const QImage window = opened->View()->viewport()->grab().toImage();
     window.save(OutputPath(QStringLiteral("untrusted-picture-window.png")));
-    EXPECT_EQ(Count(window, IsRed), 0);
-    EXPECT_GT(Count(window, IsBlue), 40 * 40);
+    EXPECT_EQ(testing_pixels::CountPixels(window, IsRed), 0);
+    EXPECT_GT(testing_pixels::CountPixels(window, IsBlue), 40 * 40);
 
     // Paper.
     QPrinter printer(QPrinter::HighResolution);
@@ -158,8 +152,8 @@ TEST_F(UntrustedDocumentsTest, APictureDrawsPrintsAndExportsOnlyWhatItHolds) {
         SCOPED_TRACE(name.toStdString());
         const QImage picture(exported.filePath(name));
         ASSERT_FALSE(picture.isNull());
-        EXPECT_EQ(Count(picture, IsRed), 0);
-        EXPECT_GT(Count(picture, IsBlue), 500);
+        EXPECT_EQ(testing_pixels::CountPixels(picture, IsRed), 0);
+        EXPECT_GT(testing_pixels::CountPixels(picture, IsBlue), 500);
     }
 
     const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
@@ -171,8 +165,8 @@ TEST_F(UntrustedDocumentsTest, APictureDrawsPrintsAndExportsOnlyWhatItHolds) {
     ASSERT_TRUE(render.waitForFinished(60000));
     const QImage paper(page);
     ASSERT_FALSE(paper.isNull());
-    EXPECT_EQ(Count(paper, IsRed), 0);
-    EXPECT_GT(Count(paper, IsBlue), 40 * 40);
+    EXPECT_EQ(testing_pixels::CountPixels(paper, IsRed), 0);
+    EXPECT_GT(testing_pixels::CountPixels(paper, IsBlue), 40 * 40);
 }
 
 // A named pipe is no document. Offered to File > Open or to the command line's print, it is

@@ -7,6 +7,7 @@
 #include "export/tests/ExternalTools.h"
 #include "mathbox/DerivativeBoxes.h"
 #include "plot/tests/PlotFixture.h"
+#include "testing/PixelCount.h"
 
 #include <QImage>
 #include <QPainter>
@@ -175,13 +176,6 @@ bool IsRed(QRgb pixel) {
 bool IsBlue(QRgb pixel) {
     return qBlue(pixel) > qRed(pixel) + 60 && qBlue(pixel) > qGreen(pixel) + 60;
 }
-int Count(const QImage& image, bool (*test)(QRgb)) {
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += test(image.pixel(x, y)) ? 1 : 0;
-    return count;
-}
 
 // A picture among text and a plot of its own: both are PNG files beside the LaTeX, which
 // pdflatex compiles into a page that shows them.
@@ -213,9 +207,9 @@ TEST_F(PictureExportTest, LatexWithAPictureAndAPlotCompilesAndShowsBoth) {
     EXPECT_NE(latex.find("]{Week-tex2.png}\\\\ x^{2}\\end{array}$}"), std::string::npos) << latex;
     const QImage picture(QString::fromStdString(FilePath("Week-tex1.png")));
     EXPECT_EQ(picture.size(), QSize(96, 48));
-    EXPECT_EQ(Count(picture, IsRed), 96 * 48);
+    EXPECT_EQ(testing_pixels::CountPixels(picture, IsRed), 96 * 48);
     const QImage plotted(QString::fromStdString(FilePath("Week-tex2.png")));
-    EXPECT_GT(Count(plotted, IsBlue), 100);
+    EXPECT_GT(testing_pixels::CountPixels(plotted, IsBlue), 100);
     plotted.save(QString::fromStdString(drawtest::OutputPath("export-latex-plot.png")));
 
     const ToolRun run =
@@ -233,8 +227,8 @@ TEST_F(PictureExportTest, LatexWithAPictureAndAPlotCompilesAndShowsBoth) {
     page.save(QString::fromStdString(drawtest::OutputPath("export-latex-page.png")));
     // The picture at its size on the page (72 by 36 points at 96 dpi), give or take its edges;
     // the plot's curve beside it.
-    EXPECT_NEAR(Count(page, IsRed), 96 * 48, 96 + 48 + 4);
-    EXPECT_GT(Count(page, IsBlue), 100);
+    EXPECT_NEAR(testing_pixels::CountPixels(page, IsRed), 96 * 48, 96 + 48 + 4);
+    EXPECT_GT(testing_pixels::CountPixels(page, IsBlue), 100);
 }
 
 // The picture files an export names: LaTeX and TechExplorer include them, the pages point at
@@ -280,7 +274,7 @@ TEST_F(PictureExportTest, ExportsIntoOneFolderKeepEachOthersPictures) {
     ASSERT_EQ(latex.size(), 1u);
     const QImage picture(QString::fromStdString(FilePath(*latex.begin())));
     EXPECT_EQ(picture.size(), QSize(96, 48));
-    EXPECT_EQ(Count(picture, IsRed), 96 * 48);
+    EXPECT_EQ(testing_pixels::CountPixels(picture, IsRed), 96 * 48);
     EXPECT_TRUE(host.messages.empty()) << host.messages[0];
 }
 
