@@ -1,17 +1,15 @@
 #include "Accounts.h"
 
 #include "TextFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Cp1252.h"
+#include "platform/Exceptions.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -150,16 +148,6 @@ bool failWith(std::string* error, std::string why) {
     return false;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 Accounts Accounts::parse(const std::string& text, int* skipped) {
@@ -199,67 +187,57 @@ const Account* Accounts::find(const std::string& user) const {
 }
 
 bool chargeAccountsFile(const std::string& path, const Charges& charges, std::string* error) {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved))
-        return failWith(error,
-                        "cannot find the accounts file " + path + ": " + std::strerror(errno));
-    const std::string target = resolved;
-    struct stat info {};
-    if (::stat(target.c_str(), &info) != 0)
-        return failWith(error, "cannot read " + target + ": " + std::strerror(errno));
-    auto text = readTextFile(target);
-    if (!text) return failWith(error, "cannot read " + target);
+    try {
+        const std::string target = platform::ResolveLinks(path);
+        auto text = readTextFile(target);
+        if (!text) return failWith(error, "cannot read the accounts file " + target);
 
-    // Where each charged account's minutes stand: the last line for a user is the one that
-    // counts.
-    std::map<std::string, AccountLine> found;
-    std::map<std::string, std::size_t> lineStart;
-    forEachLine(*text, [&](std::string_view line, std::size_t begin) {
-        AccountLine read;
-        if (readLine(line, read) != LineKind::account || !charges.count(read.user)) return;
-        lineStart[read.user] = begin;
-        found[read.user] = std::move(read);
-    });
-    if (found.empty()) return true;
-    std::vector<std::pair<std::size_t, std::pair<std::size_t, std::string>>> edits;
-    for (const auto& [user, line] : found) {
-        const long left = line.account.minutes - charges.at(user);
-        edits.push_back({lineStart[user] + line.minutes.begin,
-                         {line.minutes.end - line.minutes.begin, std::to_string(left)}});
-    }
-    // From the end, so that the offsets before each edit stay true.
-    std::sort(edits.rbegin(), edits.rend());
-    std::string changed = *text;
-    for (const auto& [at, replacement] : edits)
-        changed.replace(at, replacement.first, replacement.second);
+        // Each charged account's minutes, where they stand and what they become: the last line
+        // for a user is the one that counts.
+        struct Edit {
+            std::size_t at;
+            std::size_t length;
+            std::string minutes;
+        };
+        std::map<std::string, Edit> byUser;
+        forEachLine(*text, [&](std::string_view line, std::size_t begin) {
+            AccountLine read;
+            if (readLine(line, read) != LineKind::account) return;
+            const auto charge = charges.find(read.user);
+            if (charge == charges.end()) return;
+            byUser[read.user] = {begin + read.minutes.begin, read.minutes.end - read.minutes.begin,
+                                 std::to_string(read.account.minutes - charge->second)};
+        });
+        if (byUser.empty()) return true;
+        std::vector<Edit> edits;
+        for (auto& [user, edit] : byUser)
+            edits.push_back(std::move(edit));
+        // From the end, so that the offsets before each edit stay true.
+        std::sort(edits.begin(), edits.end(),
+                  [](const Edit& a, const Edit& b) { return a.at > b.at; });
+        std::string changed = std::move(*text);
+        for (const Edit& edit : edits)
+            changed.replace(edit.at, edit.length, edit.minutes);
 
-    const std::size_t slash = target.rfind('/');
-    std::string temporary =
-        target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return failWith(error, "cannot write beside " + target + ": " + std::strerror(errno));
-    // Mode first: the passwords are never readable by more people than the file lets read them.
-    // The owner stays where the server may keep it (a server running as the owner, or root).
-    bool ok = ::fchmod(fd, info.st_mode & 07777) == 0;
-    if (ok && (info.st_uid != ::geteuid() || info.st_gid != ::getegid()))
-        (void)!::fchown(fd, info.st_uid, info.st_gid);
-    ok = ok && writeAll(fd, changed) && ::fsync(fd) == 0;
-    const int saved = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        const std::string why = std::strerror(ok ? errno : saved);
-        ::unlink(temporary.c_str());
-        return failWith(error, "cannot replace " + target + ": " + why);
+        platform::AtomicFile file(target);
+        file.GetFile().Write(changed.data(), static_cast<int64_t>(changed.size()));
+        struct stat written {};
+        ::fstat(file.GetFile().GetDescriptor(), &written);
+        try {
+            file.Commit();
+        } catch (const platform::FileException&) {
+            // Only the folder's sync failed once the new file is in place: the charges are made,
+            // and making them again would charge twice.
+            struct stat now {};
+            if (::stat(target.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
+                now.st_ino == written.st_ino)
+                return true;
+            throw;
+        }
+        return true;
+    } catch (const platform::FileException& e) {
+        return failWith(error, e.what());
     }
-    // The rename itself outlives a crash of the machine once the folder is on disk.
-    const int folder =
-        ::open(target.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
 }
 
 } // namespace standin::calc
