@@ -191,11 +191,15 @@ std::map<std::string, Expr>& heldExpressions() {
     return held;
 }
 
-// `e` without the marks of a selection, which the algebra passes over too.
+// Whether the algebra passes over `e` to its first argument: a hold, or a mark of a selection.
+bool passedOver(const Expr& e) {
+    return !e.args.empty() && (e.isCall("Hold") || e.isCall("TYMover") || e.isCall("TYTarget") ||
+                               e.isCall("TYMarker"));
+}
+
+// `e` without what the algebra passes over.
 Expr unmarked(const Expr& e) {
-    if ((e.isCall("Hold") || e.isCall("TYMover") || e.isCall("TYTarget") || e.isCall("TYMarker")) &&
-        !e.args.empty())
-        return unmarked(e.args[0]);
+    if (passedOver(e)) return unmarked(e.args[0]);
     Expr out = e;
     for (Expr& a : out.args)
         a = unmarked(a);
@@ -565,8 +569,7 @@ private:
             if (giac::is_minus_one(direction)) return -engine().infinity;
             return direction * engine().infinity;
         }
-        if ((h == "Hold" || h == "TYMover" || h == "TYTarget" || h == "TYMarker") && n >= 1)
-            return convert(a[0]);
+        if (passedOver(e)) return convert(a[0]);
         for (const auto& row : functionRows())
             if (h == row.name) {
                 vecteur args = all(a);
