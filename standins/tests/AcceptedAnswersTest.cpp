@@ -209,13 +209,7 @@ TEST_P(AcceptedAnswers, AsTheKernelAnswers) {
         << linearText(kernel.userRequests[0].second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, AcceptedAnswers, ::testing::ValuesIn(cases()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Kernel, AcceptedAnswers, ::testing::ValuesIn(cases()), CaseName());
 
 // The message belongs to the request that found it: the next request tells nothing.
 TEST(AcceptedAnswers, AMessageIsToldOnceWithItsOwnAnswer) {

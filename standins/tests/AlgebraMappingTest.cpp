@@ -89,13 +89,7 @@ TEST_P(AlgebraMapping, ComesBackInTheOwnForm) {
     EXPECT_TRUE(back == c.back) << linearText(back) << " instead of " << linearText(c.back);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, AlgebraMapping, ::testing::ValuesIn(roundTrips()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (char c : std::string(info.param.name))
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Kernel, AlgebraMapping, ::testing::ValuesIn(roundTrips()), CaseName());
 
 TEST(AlgebraMapping, HeadsWithoutAlgebraAreRefused) {
     for (const Expr& e : {sym("$Failed"), fn("TYFrobnicate", {x()}), sym("Null")})

@@ -113,12 +113,7 @@ TEST_P(Shuffles, OfferAndMakeTheMove) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, Shuffles, ::testing::ValuesIn(shuffles()), [](const auto& info) {
-    std::string name;
-    for (char ch : std::string(info.param.name))
-        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Kernel, Shuffles, ::testing::ValuesIn(shuffles()), CaseName());
 
 TEST(Shuffles, AMoveThatDoesNotFitTheMarksMakesNothing) {
     Expr marked = plus({mover(a()), b(), target(c())});

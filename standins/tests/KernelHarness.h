@@ -9,6 +9,7 @@
 #include "Script.h"
 #include "TestPipe.h"
 
+#include <cctype>
 #include <functional>
 #include <future>
 #include <optional>
@@ -102,5 +103,17 @@ inline Expr plus(std::initializer_list<Expr> terms) {
 inline Expr evaluate(int kind, Expr node) {
     return fn("TYEvaluate", {num(kind), std::move(node)});
 }
+
+// The name of a case of a parameterised test, from the case's `name`: anything but a letter or a
+// digit becomes '_'.
+struct CaseName {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        std::string name;
+        for (char c : std::string(info.param.name))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    }
+};
 
 } // namespace standin::testing

@@ -134,12 +134,7 @@ TEST_P(RequestTable, AnswersAsExpected) {
     EXPECT_EQ(kernel.lastPacket, RETURNPKT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, RequestTable, ::testing::ValuesIn(cases()), [](const auto& info) {
-    std::string name;
-    for (char c : std::string(info.param.name))
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Kernel, RequestTable, ::testing::ValuesIn(cases()), CaseName());
 
 // Reals go out with the precision of the calculation preferences, 0 being the default of 15
 // digits: no noise of binary arithmetic, and a zero before the point. A real that needs more
