@@ -63,12 +63,6 @@ TEST(Accounts, EachLineReadsAsTheAdministratorMeantIt) {
     EXPECT_EQ(skipped, 0) << "comments and blank lines";
 }
 
-std::string fileText(const std::string& path) {
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-}
-
 // A charge rereads the file and changes the charged minutes alone, wherever the file stands.
 TEST_F(CalcServerTest, AChargeChangesTheChargedMinutesAndKeepsEveryOtherOctet) {
     struct Case {

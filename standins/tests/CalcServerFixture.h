@@ -99,6 +99,13 @@ inline Bytes exchange(uint16_t port, const Bytes& request, int timeoutMs = 5000)
     return reply;
 }
 
+// The whole text of the file at `path`.
+inline std::string fileText(const std::string& path) {
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
 inline bool portTaken(uint16_t port) {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = loopback(port);
@@ -141,11 +148,7 @@ protected:
     std::string folder() const { return m_folder; }
 
     void writeAccounts(const std::string& text) { std::ofstream(accountsPath) << text; }
-    std::string readAccounts() {
-        std::stringstream text;
-        text << std::ifstream(accountsPath).rdbuf();
-        return text.str();
-    }
+    std::string readAccounts() { return fileText(accountsPath); }
 
     // `adjust` changes the configuration before the server starts.
     void startServer(const std::string& script = "",
