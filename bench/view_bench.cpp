@@ -249,10 +249,9 @@ void RegisterAcross() {
 } // namespace
 
 int main(int argc, char** argv) {
-    tessary::bench::runProgramBenchmarks(argc, argv, "25000 paragraphs", "2500 paragraphs",
-                                         RegisterAcross, [] {
-                                             if (gWindow) gWindow->app.ExitInstance();
-                                             gWindow.reset();
-                                         });
-    return 0;
+    return tessary::bench::runProgramBenchmarks(argc, argv, "25000 paragraphs", "2500 paragraphs",
+                                                RegisterAcross, [] {
+                                                    if (gWindow) gWindow->app.ExitInstance();
+                                                    gWindow.reset();
+                                                });
 }
