@@ -171,14 +171,12 @@ BENCHMARK(PageScroll)->Name("view/page scrolled");
 // A document of `paragraphs` opened in the same program, laid out to its end, the caret at its
 // start. Opened at the first benchmark that needs it.
 std::map<int32_t, TessaryView*> gLong;
-std::vector<std::unique_ptr<platform::testing::TempDir>> gLongFiles;
 
 TessaryView* LongDocument(int32_t paragraphs) {
     TessaryView*& view = gLong[paragraphs];
     if (view != nullptr) return view;
     Window& w = Opened();
-    gLongFiles.push_back(std::make_unique<platform::testing::TempDir>());
-    const std::string path = gLongFiles.back()->File("long.tsy");
+    const std::string path = w.dir.File(std::to_string(paragraphs) + " paragraphs.tsy");
     sample::Save(path, paragraphs);
     ChildFrame* child = w.app.OpenDocument(QString::fromStdString(path));
     if (child == nullptr) std::abort();
