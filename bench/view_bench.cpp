@@ -52,6 +52,14 @@ protected:
     }
 };
 
+// A key pressed and released in `view`.
+void SendKey(QWidget* view, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(view, &release);
+}
+
 // The program with the document open in its window and the caret in the document's middle.
 struct Window {
     Window() {
@@ -71,12 +79,7 @@ struct Window {
         QApplication::processEvents();
     }
 
-    void Key(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(view, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QApplication::sendEvent(view, &release);
-    }
+    void Key(int key, const QString& text = {}) { SendKey(view, key, Qt::NoModifier, text); }
     void Mouse(QEvent::Type type, QPoint at) {
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -190,10 +193,7 @@ TessaryView* LongDocument(int32_t paragraphs) {
 }
 
 void Press(TessaryView* view, int key, Qt::KeyboardModifiers modifiers) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(view, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(view, &release);
+    SendKey(view, key, modifiers);
     QApplication::processEvents();
 }
 
