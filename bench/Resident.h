@@ -3,6 +3,8 @@
 // The resident memory of this process now, in megabytes, for benchmarks that report what an
 // operation leaves behind.
 
+#include <unistd.h>
+
 #include <fstream>
 
 namespace tessary::bench {
@@ -12,7 +14,7 @@ inline double ResidentMB() {
     long pages = 0;
     long resident = 0;
     statm >> pages >> resident;
-    return static_cast<double>(resident) * 4096.0 / 1e6;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
 } // namespace tessary::bench

@@ -52,6 +52,14 @@ protected:
     }
 };
 
+// A key pressed and released in `view`.
+void SendKey(QWidget* view, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(view, &release);
+}
+
 // The program with the document open in its window and the caret in the document's middle.
 struct Window {
     Window() {
@@ -71,12 +79,7 @@ struct Window {
         QApplication::processEvents();
     }
 
-    void Key(int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(view, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QApplication::sendEvent(view, &release);
-    }
+    void Key(int key, const QString& text = {}) { SendKey(view, key, Qt::NoModifier, text); }
     void Mouse(QEvent::Type type, QPoint at) {
         const Qt::MouseButtons held =
             type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -171,14 +174,12 @@ BENCHMARK(PageScroll)->Name("view/page scrolled");
 // A document of `paragraphs` opened in the same program, laid out to its end, the caret at its
 // start. Opened at the first benchmark that needs it.
 std::map<int32_t, TessaryView*> gLong;
-std::vector<std::unique_ptr<platform::testing::TempDir>> gLongFiles;
 
 TessaryView* LongDocument(int32_t paragraphs) {
     TessaryView*& view = gLong[paragraphs];
     if (view != nullptr) return view;
     Window& w = Opened();
-    gLongFiles.push_back(std::make_unique<platform::testing::TempDir>());
-    const std::string path = gLongFiles.back()->File("long.tsy");
+    const std::string path = w.dir.File(std::to_string(paragraphs) + " paragraphs.tsy");
     sample::Save(path, paragraphs);
     ChildFrame* child = w.app.OpenDocument(QString::fromStdString(path));
     if (child == nullptr) std::abort();
@@ -192,10 +193,7 @@ TessaryView* LongDocument(int32_t paragraphs) {
 }
 
 void Press(TessaryView* view, int key, Qt::KeyboardModifiers modifiers) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QApplication::sendEvent(view, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QApplication::sendEvent(view, &release);
+    SendKey(view, key, modifiers);
     QApplication::processEvents();
 }
 
@@ -249,10 +247,9 @@ void RegisterAcross() {
 } // namespace
 
 int main(int argc, char** argv) {
-    tessary::bench::runProgramBenchmarks(argc, argv, "25000 paragraphs", "2500 paragraphs",
-                                         RegisterAcross, [] {
-                                             if (gWindow) gWindow->app.ExitInstance();
-                                             gWindow.reset();
-                                         });
-    return 0;
+    return tessary::bench::runProgramBenchmarks(argc, argv, "25000 paragraphs", "2500 paragraphs",
+                                                RegisterAcross, [] {
+                                                    if (gWindow) gWindow->app.ExitInstance();
+                                                    gWindow.reset();
+                                                });
 }

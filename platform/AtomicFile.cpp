@@ -46,9 +46,9 @@ std::string TemporaryHead(const std::string& name) {
     return "." + FitFileName(name, NAME_MAX - kMore) + ".";
 }
 
-// Whether `entry` is a temporary file of a save of the file named `name`.
-bool IsTemporaryOf(const std::string& entry, const std::string& name) {
-    const std::string head = TemporaryHead(name);
+// Whether `entry` is a temporary file of a save whose temporaries begin with `head`
+// (TemporaryHead).
+bool IsTemporaryOf(const std::string& entry, const std::string& head) {
     if (entry.size() != head.size() + kSuffixLength + 1 ||
         entry.compare(0, head.size(), head) != 0 || entry.back() != '~')
         return false;
@@ -109,8 +109,9 @@ AtomicFile::AtomicFile(const std::string& target) : m_target(ResolveLinks(target
     const bool exists = ::stat(m_target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) throw FileException::FromErrno(EISDIR, "save", target);
 
+    const std::string head = folder + "/" + TemporaryHead(name);
     for (int attempt = 0;; ++attempt) {
-        m_temporary = folder + "/" + TemporaryHead(name) + RandomSuffix() + "~";
+        m_temporary = head + RandomSuffix() + "~";
         try {
             m_file.Open(m_temporary, File::Mode::CreateNew);
         } catch (const FileException& e) {
@@ -184,11 +185,11 @@ void AtomicFile::Abort() noexcept {
 
 void AtomicFile::RemoveStaleTemporaries() const noexcept {
     const std::string folder = FolderOf(m_target);
-    const std::string name = FileNameOf(m_target);
+    const std::string head = TemporaryHead(FileNameOf(m_target));
     DIR* entries = ::opendir(folder.c_str());
     if (entries == nullptr) return;
     while (const dirent* entry = ::readdir(entries)) {
-        if (!IsTemporaryOf(entry->d_name, name)) continue;
+        if (!IsTemporaryOf(entry->d_name, head)) continue;
         const std::string path = folder + "/" + entry->d_name;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
