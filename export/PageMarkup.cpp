@@ -10,6 +10,9 @@
 #include "export/PictureFiles.h"
 #include "mathbox/CharTable.h"
 
+#include <QList>
+#include <QString>
+
 #include <algorithm>
 
 namespace {
@@ -70,7 +73,9 @@ void PageMarkup::WriteUtf8Attribute(const char* name, const std::string& value) 
 }
 
 void PageMarkup::WriteEscapedUtf8(const std::string& text) {
-    for (char32_t c : exporttext::UnicodeOfUtf8(text)) {
+    // A file's name may hold any bytes: each that begins no character reads as U+FFFD, and
+    // `WriteEscapedChar` replaces the controls.
+    for (const char32_t c : QString::fromStdString(text).toUcs4()) {
         if (c < 0x10000) {
             WriteEscapedChar(static_cast<char16_t>(c));
         } else {
