@@ -12,7 +12,6 @@
 #include "expr/MathMLWriter.h"
 #include "mathbox/CharTable.h"
 #include "mathbox/parser/ExprParser.h"
-#include "platform/File.h"
 
 #include <QChar>
 
@@ -66,10 +65,6 @@ std::string Utf8OfText(std::string_view cp1252) {
     for (char c : cp1252)
         AppendUtf8(out, UnicodeOf(static_cast<uint8_t>(c), kPlain));
     return out;
-}
-
-std::string FitFileName(const std::string& name, size_t room) {
-    return platform::FitFileName(name, kLongestFileName - room);
 }
 
 bool IsTextMaterial(const TextComp& comp) {

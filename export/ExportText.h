@@ -41,13 +41,6 @@ void AppendUtf8(std::string& out, char32_t code);
 std::string Utf8OfText(std::string_view cp1252);
 std::u16string TextOf(std::string_view cp1252);
 
-// The longest file name the systems we write to take, in bytes.
-inline constexpr size_t kLongestFileName = 255;
-// A picture's base name that leaves `room` bytes for what follows it (its number and
-// extension) within `kLongestFileName`: as it is when it fits; otherwise cut at a character
-// boundary and ended with a hash of the whole name, so that cut names stay apart.
-std::string FitFileName(const std::string& name, size_t room);
-
 // Links and references belong to the text around them, wherever they stand: they write their
 // shown text as text, and a run of mathematics they meet ends before them.
 bool IsTextMaterial(const TextComp& comp);
