@@ -12,7 +12,6 @@
 #include "expr/MathMLWriter.h"
 #include "mathbox/CharTable.h"
 #include "mathbox/parser/ExprParser.h"
-#include "platform/File.h"
 
 #include <QChar>
 
@@ -66,41 +65,6 @@ std::string Utf8OfText(std::string_view cp1252) {
     for (char c : cp1252)
         AppendUtf8(out, UnicodeOf(static_cast<uint8_t>(c), kPlain));
     return out;
-}
-
-std::u32string UnicodeOfUtf8(std::string_view utf8) {
-    std::u32string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<uint8_t>(utf8[i]);
-        const size_t length = lead < 0x80                   ? 1
-                              : lead >= 0xF0 && lead < 0xF5 ? 4
-                              : lead >= 0xE0                ? 3
-                              : lead >= 0xC2 && lead < 0xE0 ? 2
-                                                            : 0;
-        char32_t code = length == 1   ? lead
-                        : length == 2 ? lead & 0x1F
-                        : length == 3 ? lead & 0x0F
-                                      : lead & 0x07;
-        bool valid = length > 0 && i + length <= utf8.size();
-        for (size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<uint8_t>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and codes past Unicode are no characters.
-        if (valid && ((length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) ||
-                      (length == 4 && (code < 0x10000 || code > 0x10FFFF))))
-            valid = false;
-        const bool control = valid && (code < 0x20 || (code >= 0x7F && code < 0xA0)) &&
-                             code != '\t' && code != '\n' && code != '\r';
-        out += valid && !control ? code : U'\uFFFD';
-        i += valid ? length : 1;
-    }
-    return out;
-}
-
-std::string FitFileName(const std::string& name, size_t room) {
-    return platform::FitFileName(name, kLongestFileName - room);
 }
 
 bool IsTextMaterial(const TextComp& comp) {

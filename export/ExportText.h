@@ -40,16 +40,6 @@ void AppendUtf8(std::string& out, char32_t code);
 // Document text (cp1252) as UTF-8, and as Unicode.
 std::string Utf8OfText(std::string_view cp1252);
 std::u16string TextOf(std::string_view cp1252);
-// UTF-8 (a file's name, which may hold any bytes) as Unicode; a byte that begins no character
-// and a control other than tab, line feed and carriage return become U+FFFD.
-std::u32string UnicodeOfUtf8(std::string_view utf8);
-
-// The longest file name the systems we write to take, in bytes.
-inline constexpr size_t kLongestFileName = 255;
-// A picture's base name that leaves `room` bytes for what follows it (its number and
-// extension) within `kLongestFileName`: as it is when it fits; otherwise cut at a character
-// boundary and ended with a hash of the whole name, so that cut names stay apart.
-std::string FitFileName(const std::string& name, size_t room);
 
 // Links and references belong to the text around them, wherever they stand: they write their
 // shown text as text, and a run of mathematics they meet ends before them.

@@ -10,8 +10,10 @@
 #include "expr/symbols/SymbolTable.h"
 #include "mathbox/CharTable.h"
 #include "platform/Cp1252.h"
+#include "platform/File.h"
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -123,7 +125,7 @@ const char* TextFormOf(uint8_t code) {
 LatexFileWriter::LatexFileWriter(ByteStream& stream, const std::string& baseName,
                                  std::string imageDirectory)
     // Room for the counter's five digits and ".png".
-    : m_out(stream), m_baseName(exporttext::FitFileName(TexFileName(baseName), 5 + 4)),
+    : m_out(stream), m_baseName(platform::FitFileName(TexFileName(baseName), NAME_MAX - (5 + 4))),
       m_imageDirectory(std::move(imageDirectory)) {}
 
 std::string LatexFileWriter::TexFileName(const std::string& name) {

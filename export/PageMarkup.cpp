@@ -9,8 +9,13 @@
 #include "export/ExportText.h"
 #include "export/PictureFiles.h"
 #include "mathbox/CharTable.h"
+#include "platform/File.h"
+
+#include <QList>
+#include <QString>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -32,10 +37,6 @@ std::optional<QImage> PictureOf(PlotShape& plot) {
                                      std::max(1, picture->height));
 }
 
-} // namespace
-
-namespace {
-
 // Room after a picture's base name: the largest counter and ".png".
 constexpr size_t kPictureNameRoom = 10 + 4;
 
@@ -43,7 +44,7 @@ constexpr size_t kPictureNameRoom = 10 + 4;
 
 PageMarkup::PageMarkup(ByteStream& stream, std::string title, const std::string& baseName,
                        std::string imageDirectory, bool images)
-    : m_out(stream), m_baseName(exporttext::FitFileName(baseName, kPictureNameRoom)),
+    : m_out(stream), m_baseName(platform::FitFileName(baseName, NAME_MAX - kPictureNameRoom)),
       m_title(std::move(title)), m_imageDirectory(std::move(imageDirectory)), m_images(images) {
     for (size_t row = 0; row < m_escapes.size(); ++row)
         m_escapes[row] = EscapedMarkupChar(static_cast<uint8_t>(row & 255), row >= 256);
@@ -70,7 +71,9 @@ void PageMarkup::WriteUtf8Attribute(const char* name, const std::string& value) 
 }
 
 void PageMarkup::WriteEscapedUtf8(const std::string& text) {
-    for (char32_t c : exporttext::UnicodeOfUtf8(text)) {
+    // A file's name may hold any bytes: each that begins no character reads as U+FFFD, and
+    // `WriteEscapedChar` replaces the controls.
+    for (const char32_t c : QString::fromStdString(text).toUcs4()) {
         if (c < 0x10000) {
             WriteEscapedChar(static_cast<char16_t>(c));
         } else {

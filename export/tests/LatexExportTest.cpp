@@ -346,9 +346,9 @@ TEST_F(LatexExportTest, TheExportCompilesWithPdflatex) {
     EXPECT_NE(latex.find("See the \\$5 \\& 50\\% page here."), std::string::npos) << latex;
 }
 
-// The export typeset twice, as a writer does so that references meet their labels; the page's
-// lines of text, one per line, each between line feeds. Empty when a tool is missing, with the
-// test skipped.
+// The export typeset twice, as a writer does so that references meet their labels, without an
+// error in its log; the page's lines of text, one per line, each between line feeds. Empty when
+// a tool is missing, with the test skipped.
 class TypesetLatexTest : public LatexExportTest {
 protected:
     std::string TypesetPage(const std::string& picture) {
@@ -359,6 +359,8 @@ protected:
             if (!run.found) return {};
             EXPECT_EQ(run.exitCode, 0) << latex << "\n" << run.output;
         }
+        log = ReadFile(FilePath("doc.log"));
+        EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
         const std::optional<std::vector<Glyph>> glyphs = GlyphsOf("doc.pdf", dir);
         if (!glyphs) return {};
         SavePages("doc.pdf", dir, drawtest::OutputPath(picture));
@@ -368,6 +370,7 @@ protected:
         return page;
     }
     std::string latex;
+    std::string log; // the typesetting's log
 };
 
 // A cell of a grid holding math-face text.
@@ -414,7 +417,6 @@ TEST_F(TypesetLatexTest, ANumberedEquationSetPrintsItsNumber) {
     EXPECT_NE(page.find("(2)"), std::string::npos) << page;
     EXPECT_EQ(page.find("(3)"), std::string::npos) << page;
     EXPECT_NE(page.find("\nSet (1) split (2)\n"), std::string::npos) << page;
-    const std::string log = ReadFile(FilePath("doc.log"));
     EXPECT_EQ(log.find("undefined"), std::string::npos) << log;
 }
 
@@ -498,7 +500,6 @@ TEST_F(TypesetLatexTest, AStraightDoubleQuotePrintsStraight) {
     }
     EXPECT_NE(page.find("y = \"a\" z (1)\n"), std::string::npos) << page << latex;
     EXPECT_EQ(page.find("\u201D"), std::string::npos) << page << latex;
-    const std::string log = ReadFile(FilePath("doc.log"));
     EXPECT_EQ(log.find("Font Warning"), std::string::npos) << log;
 }
 
@@ -527,8 +528,6 @@ TEST_F(TypesetLatexTest, EveryTextCharacterCompilesAndPrints) {
 
     const std::string page = TypesetPage("export-latex-every-character.png");
     if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
-    const std::string log = ReadFile(FilePath("doc.log"));
-    EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
     EXPECT_EQ(latex.find("\\.{"), std::string::npos) << latex;
     EXPECT_EQ(latex.find("\\b{"), std::string::npos) << latex;
     // The ring reads before its letter, as the accent is set over it; the ordinal indicators
@@ -597,7 +596,6 @@ TEST_F(TypesetLatexTest, CodePrintsAsTypedAndRunsNothing) {
     }
     EXPECT_NE(page.find("\ndone\n"), std::string::npos) << page;
     EXPECT_EQ(page.find("\nINJECTED"), std::string::npos) << page;
-    const std::string log = ReadFile(FilePath("doc.log"));
     EXPECT_EQ(log.find("(/etc/hostname"), std::string::npos) << log;
     EXPECT_EQ(log.find("cmbx"), std::string::npos) << "no bold font was used\n" << log;
 }
@@ -629,8 +627,6 @@ TEST_F(TypesetLatexTest, EveryMathCharacterCompilesInEveryKindOfMath) {
 
     const std::string page = TypesetPage("export-latex-math-characters.png");
     if (page.empty()) GTEST_SKIP() << "pdflatex or gs is not installed";
-    const std::string log = ReadFile(FilePath("doc.log"));
-    EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
     EXPECT_EQ(log.find("invalid in math mode"), std::string::npos) << log;
     EXPECT_EQ(latex.find("\\~{ }"), std::string::npos) << latex;
     // The tilde operator between a and b, in each of the three.
@@ -724,7 +720,6 @@ TEST_F(TypesetLatexTest, AReferencePrintsAsTheScreenShowsIt) {
     EXPECT_NE(latex.find("(\\ref{1.1})"), std::string::npos) << latex;
     EXPECT_NE(page.find("\nRefs: (1), (#2), (\u00A71)\n"), std::string::npos) << page << latex;
     EXPECT_NE(page.find("\ny = 2 + (1)\n"), std::string::npos) << page << latex;
-    const std::string log = ReadFile(FilePath("doc.log"));
     EXPECT_EQ(log.find("undefined"), std::string::npos) << log;
 }
 

@@ -58,6 +58,20 @@ TEST_F(PageExportTest, PagesBeginWithTheirHeadsAndEndClosed) {
                        "</body>\n</html>");
 }
 
+// A title comes from a file's name, which may hold any bytes: each byte that begins no
+// character, and a control, is a replacement character; letters of four bytes are whole.
+TEST_F(PageExportTest, ATitleThatIsNoUtf8IsReplacedByteForByte) {
+    title = "a\xF5\x8F\xA0"
+            "b\x01\xC3"
+            "c\xED\xA0\x80\xF0\x9D\x9B\xBC";
+    Add(Para(Style::kParagraph), "a", kRoman);
+    const std::string page = Html();
+    EXPECT_NE(page.find("<TITLE>a&#65533;&#65533;&#65533;b&#65533;&#65533;c&#65533;&#65533;"
+                        "&#65533;&#120572;</TITLE>"),
+              std::string::npos)
+        << page;
+}
+
 TEST_F(PageExportTest, StylesBecomeElementsAndBlocksCloseWhenTheKindChanges) {
     ParaComp& text = Para(Style::kParagraph);
     Add(text, "a ", kRoman).Add(text, "word", kItalic).Add(text, " ", kRoman);
