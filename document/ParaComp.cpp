@@ -327,7 +327,11 @@ int32_t ParaComp::CountLeadingTabs() const {
 
 void ParaComp::ReadPlainText(ByteStream& stream, std::span<const TextSymbol> symbols) {
     const int32_t face = m_style->GetTextFace();
-    auto symbol = symbols.begin();
+    // The symbols are in order: those of the lines before this one are passed over at once, so
+    // reading many lines does not walk them again for each.
+    auto symbol =
+        std::lower_bound(symbols.begin(), symbols.end(), int64_t{stream.GetPosition()},
+                         [](const TextSymbol& s, int64_t offset) { return s.offset < offset; });
     while (stream.GetPosition() < stream.GetSize()) {
         const int64_t at = stream.GetPosition();
         uint8_t byte = 0;

@@ -127,26 +127,19 @@ protected:
         }
         return found;
     }
-    // File > Export as `command` into a fresh folder, which is kept for the test to look into.
-    QString ExportInto(QTemporaryDir& folder, int32_t command) {
+    // File > Export as `command` into `folder`, which is kept for the test to look into.
+    void ExportInto(QTemporaryDir& folder, int32_t command) {
         child->Host().askSaveFileName = [&](const std::string& proposed) {
             return std::optional<std::string>(
                 folder.filePath(QString::fromStdString(proposed)).toStdString());
         };
         Choose(command);
-        return folder.path();
     }
     // The document exported with `command` into a folder of the test's own: the text of the
     // file written with `extension`, or "" when none was.
     std::string Exported(int32_t command, const char* extension) {
-        if (!m_exports) {
-            m_exports = std::make_unique<QTemporaryDir>();
-            child->Host().askSaveFileName = [this](const std::string& proposed) {
-                return std::optional<std::string>(
-                    m_exports->filePath(QString::fromStdString(proposed)).toStdString());
-            };
-        }
-        Choose(command);
+        if (!m_exports) m_exports = std::make_unique<QTemporaryDir>();
+        ExportInto(*m_exports, command);
         for (const QString& file : QDir(m_exports->path()).entryList(QDir::Files)) {
             if (!file.endsWith(QLatin1String(extension))) continue;
             QFile text(m_exports->filePath(file));
@@ -466,14 +459,7 @@ TEST_F(AnswerDisplayTest, SquareRootAnswersShowNoIndexBox) {
     EXPECT_LT(kernels.width(), persons.width());
 
     // LaTeX: a root with an empty index is a square root.
-    QTemporaryDir latex;
-    ASSERT_TRUE(latex.isValid());
-    ExportInto(latex, cmd::kExportLatex);
-    std::string tex;
-    for (const QString& file : QDir(latex.path()).entryList({QStringLiteral("*.tex")})) {
-        QFile text(latex.filePath(file));
-        if (text.open(QIODevice::ReadOnly)) tex = text.readAll().toStdString();
-    }
+    const std::string tex = Exported(cmd::kExportLatex, ".tex");
     ASSERT_NE(tex.find("\\sqrt"), std::string::npos) << tex;
     EXPECT_EQ(tex.find("\\sqrt["), std::string::npos) << tex;
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();

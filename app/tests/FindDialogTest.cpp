@@ -29,11 +29,10 @@ using namespace shelltest;
 
 namespace {
 
-class FindDialogTest : public ShellTest {
+class FindDialogTest : public FocusedViewTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        view = ShowFocusedView();
+        FocusedViewTest::SetUp();
         // "x+x", a fraction over "x", one over "y", "x", and another over "x".
         QTest::keyClicks(view, "x+x");
         fractions[0] = Fraction("x");
@@ -98,7 +97,6 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    TessaryView* view = nullptr;
     TextComp* fractions[3] = {};
     std::unique_ptr<Finder> finder;
     std::unique_ptr<FindDialog> dialog;

@@ -162,13 +162,8 @@ TEST(RouteLinkTest, EachTargetKindLeadsWhereItMay) {
     EXPECT_EQ(file.url, QUrl::fromLocalFile(folder.Path("notes.txt")));
 }
 
-class FollowLinkTest : public ShellTest {
+class FollowLinkTest : public FocusedViewTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        view = ShowFocusedView();
-    }
-
     // Puts a new link with `target` in at the caret through the Link command and its dialog.
     LinkComp* AddLink(const char* target) {
         WhenModalOpens(view, [target](QWidget* window) {
@@ -191,8 +186,6 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, Middle(link));
         QCoreApplication::processEvents();
     }
-
-    TessaryView* view = nullptr;
 };
 
 TEST_F(FollowLinkTest, AClickFollowsEachKindOfLinkAndCannotBeUndone) {

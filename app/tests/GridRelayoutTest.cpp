@@ -22,12 +22,8 @@ using namespace shelltest;
 
 namespace {
 
-class GridRelayoutTest : public ShellTest {
+class GridRelayoutTest : public FocusedViewTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        view = ShowFocusedView();
-    }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(view, key, modifiers);
     }
@@ -55,8 +51,6 @@ protected:
         const QPoint at = InViewport(*view, Point(frame.left, frame.top));
         return window.copy(at.x(), at.y(), frame.Width(), frame.Height());
     }
-
-    TessaryView* view = nullptr;
 };
 
 // The steps of the report: the box made with two entries and filled, a paragraph after it and

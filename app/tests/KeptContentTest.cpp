@@ -44,15 +44,13 @@ using namespace shelltest;
 
 namespace {
 
-class KeptContentTest : public ShellTest {
+class KeptContentTest : public FocusedViewTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
+        FocusedViewTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        view = ShowFocusedView();
     }
 
-    CompSequence& Page() { return *view->Page(); }
     ChildFrame* Child() { return frame->ActiveChild(); }
     void Run(int32_t id) { ASSERT_TRUE(Router().Run(id)) << id; }
     void Type(const char* keys) { QTest::keyClicks(view, keys); }
@@ -75,7 +73,6 @@ protected:
     }
 
     QTemporaryDir folder;
-    TessaryView* view = nullptr;
 };
 
 // The first reference in a paragraph's list, or null.

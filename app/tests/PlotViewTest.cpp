@@ -82,13 +82,8 @@ double Saddle(double x, double y) {
     return x * x - y * y;
 }
 
-class PlotViewTest : public ShellTest {
+class PlotViewTest : public FocusedViewTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        view = ShowFocusedView();
-    }
-
     // The first plot of the kind in the first paragraph, or null.
     template <typename Plot = Plot2DComp>
     Plot* FirstPlot() {
@@ -152,7 +147,6 @@ protected:
         return true;
     }
 
-    TessaryView* view = nullptr;
     int dialogs = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "app/TessaryView.h"
 #include "app/WindowHost.h"
 #include "document/CompList.h"
+#include "document/CompSequence.h"
 #include "document/KernelSession.h"
 #include "document/TypeTag.h"
 #include "mathbox/DrawView.h"
@@ -136,6 +137,19 @@ protected:
     std::unique_ptr<TessaryApp> app;
     MainFrame* frame = nullptr;
     std::vector<QString> messages;
+};
+
+// The shell with the document window's view focused, as a person types into it.
+class FocusedViewTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        view = ShowFocusedView();
+    }
+    CompSequence& Page() { return *view->Page(); }
+    bool Run(int32_t id) { return Router().Run(id); }
+
+    TessaryView* view = nullptr;
 };
 
 // The shell with its main window shown and a folder of the test's own for the documents it

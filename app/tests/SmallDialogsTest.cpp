@@ -258,12 +258,8 @@ TEST(LinkDialogTest, TextsAndTheLongestTexts) {
     EXPECT_EQ(dialog.ShownText().View().size(), 255u);
 }
 
-class SmallDialogCommandsTest : public ShellTest {
+class SmallDialogCommandsTest : public FocusedViewTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        view = ShowFocusedView();
-    }
     // Answers the next modal dialog: `act` fills it, then OK or Cancel.
     void Answer(bool ok, std::function<void(QDialog&)> act = {}) {
         WhenModalOpens(frame, [ok, act = std::move(act)](QWidget* window) {
@@ -280,8 +276,6 @@ protected:
         EXPECT_TRUE(view->Document().OnSaveDocument(file.fileName().toStdString()));
         return file.readAll().toStdString();
     }
-
-    TessaryView* view = nullptr;
 };
 
 TEST_F(SmallDialogCommandsTest, CreationDialogsMakeTheirStructuresWithUndo) {

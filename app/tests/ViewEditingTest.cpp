@@ -38,13 +38,8 @@ using namespace shelltest;
 
 namespace {
 
-class ViewEditingTest : public ShellTest {
+class ViewEditingTest : public FocusedViewTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        view = ShowFocusedView();
-    }
-
     // File > New, with the new document's view focused.
     void NewDocument() {
         Router().Run(cmd::kFileNew);
@@ -53,7 +48,6 @@ protected:
         QCoreApplication::processEvents();
     }
     CTessaryDoc& Doc() { return view->Document(); }
-    CompSequence& Page() { return *view->Page(); }
     // A paragraph's characters; '?' for anything else.
     std::string Text(int32_t paragraph = 1) {
         return LineText(*Page().GetAt(paragraph)->GetList(1));
@@ -86,8 +80,6 @@ protected:
                 if (qGray(image.pixel(x - scroll.x, y - scroll.y)) < 96) ++dark;
         return dark;
     }
-
-    TessaryView* view = nullptr;
 };
 
 TEST_F(ViewEditingTest, TypingIsOneUndoStepAndUndoAndRedoMarkTheDocumentModified) {

@@ -21,14 +21,8 @@ using namespace shelltest;
 
 namespace {
 
-class ViewRepaintTest : public ShellTest {
+class ViewRepaintTest : public FocusedViewTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        view = ShowFocusedView();
-    }
-    CompSequence& Page() { return *view->Page(); }
-    bool Run(int32_t id) { return Router().Run(id); }
     // Prose paragraphs of several lines each, an equation with a fraction among them, doubled
     // by copy and paste until there are `count` paragraphs or more; the caret at the start.
     void Fill(int32_t count) {
@@ -55,8 +49,6 @@ protected:
         QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     }
     QScrollBar& Bar() { return *view->verticalScrollBar(); }
-
-    TessaryView* view = nullptr;
 };
 
 // Each step draws only part of the window; the window must show what drawing it whole shows.

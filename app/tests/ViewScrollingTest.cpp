@@ -30,14 +30,8 @@ int FirstInkRow(const QImage& image) {
     return image.height();
 }
 
-class ViewScrollingTest : public ShellTest {
+class ViewScrollingTest : public FocusedViewTest {
 protected:
-    void SetUp() override {
-        ShellTest::SetUp();
-        view = ShowFocusedView();
-    }
-    CompSequence& Page() { return *view->Page(); }
-    bool Run(int32_t id) { return Router().Run(id); }
     // The next modal dialog is confirmed, after `fill` had its way with it.
     void ConfirmNextDialog(std::function<void(QWidget*)> fill = nullptr) {
         WhenModalOpens(frame, [fill = std::move(fill)](QWidget* dialog) {
@@ -77,8 +71,6 @@ protected:
         const Rect window = view->GetVisibleRect();
         return caret.top >= window.top && caret.bottom <= window.bottom;
     }
-
-    TessaryView* view = nullptr;
 };
 
 TEST_F(ViewScrollingTest, CtrlHomeShowsTheWholeTopOfATallFirstParagraph) {

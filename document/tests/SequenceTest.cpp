@@ -1,6 +1,7 @@
 // The paragraph sequence as a container, its layout, numbering, pagination and storage.
 
 #include "document/CompSequence.h"
+#include "document/GlyphSource.h"
 #include "document/MemoryStream.h"
 #include "document/OutBuffer.h"
 #include "document/tests/SequenceFakes.h"
@@ -486,6 +487,27 @@ TEST_F(SequenceTest, PlainTextReadsOneParagraphPerLine) {
     MemoryStream nothing(static_cast<const void*>(text.data()), 0);
     seq->ReadPlainText(nothing);
     EXPECT_EQ(seq->GetCount(), 0);
+}
+
+// The bytes the symbols name are characters of the math face, in whichever line they stand (the
+// second line starts with one); one that reads as a line end is a character too.
+TEST_F(SequenceTest, PlainTextReadsTheBytesOfSymbolsInTheMathFace) {
+    const std::string text = "a\xB1\r\xB2\rc\rd";
+    const TextSymbol symbols[] = {{1, TextSymbol::Kind::MathFace},
+                                  {3, TextSymbol::Kind::MathFace},
+                                  {4, TextSymbol::Kind::MathFace}};
+    MemoryStream memory(static_cast<const void*>(text.data()), static_cast<int32_t>(text.size()));
+    auto seq = Sequence("3:old");
+    EXPECT_EQ(seq->ReadPlainText(memory, symbols), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(Text(*seq), "3:a\xB1|3:\xB2\rc|3:d");
+    std::string faces; // per character: 'm' for the math face, 't' for the text face
+    for (int32_t k = 1; k <= seq->GetCount(); ++k) {
+        const CompList& line = *seq->GetAt(k)->GetList(1);
+        for (int32_t i = 1; i <= line.GetCount(); ++i)
+            faces += line.GetAt(i)->GetStyleId() == kMathFace ? 'm' : 't';
+        faces += '|';
+    }
+    EXPECT_EQ(faces, "tm|mmt|t|");
 }
 
 TEST_F(SequenceTest, RecordRoundTripKeepsStylesTextAndIdentities) {

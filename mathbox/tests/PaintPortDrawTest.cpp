@@ -3,6 +3,7 @@
 #include "document/Region.h"
 #include "mathbox/PaintPort.h"
 #include "mathbox/tests/DrawFixture.h"
+#include "testing/PixelCount.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -495,12 +496,10 @@ TEST_F(DrawTest, APictureFollowsNoReferenceOutOfItself) {
         port.BeginWindowDraw(view);
         port.PlayMetafile(PictureBytes(c.svg.begin(), c.svg.end()), Rect(0, 0, 40, 40));
         port.EndDraw();
-        int redPixels = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x) {
-                const QRgb pixel = view.image.pixel(x, y);
-                redPixels += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
-            }
+        const int redPixels =
+            testing_pixels::CountPixels(view.image.copy(0, 0, 40, 40), [](QRgb pixel) {
+                return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+            });
         if (c.red)
             EXPECT_GT(redPixels, 30 * 30);
         else
