@@ -202,11 +202,14 @@ TEST_F(CalcServerTest, StartingFailsClearlyWhenThePortIsTaken) {
 }
 
 TEST(Accounts, LinesThatAreNotAccountsArePassedOver) {
-    int skipped = -1;
+    std::vector<SkippedLine> skipped;
     Accounts a = Accounts::parse("# comment\nann secret 30\n\nbob pw\ncarl pw 7 extra\n"
                                  "dan pw many\neve pw -3 # owes\n",
                                  &skipped);
-    EXPECT_EQ(skipped, 3);
+    ASSERT_EQ(skipped.size(), 3u);
+    EXPECT_EQ(skipped[0].line, 4);
+    EXPECT_EQ(skipped[1].line, 5);
+    EXPECT_EQ(skipped[2].line, 6);
     ASSERT_TRUE(a.find("ann"));
     EXPECT_EQ(a.find("ann")->minutes, 30);
     ASSERT_TRUE(a.find("eve"));
