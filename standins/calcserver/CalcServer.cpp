@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -122,6 +123,12 @@ std::string count(long long n, const char* thing) {
 
 std::string minutesText(long n) {
     return count(n, "minute");
+}
+
+// Minutes as the wire's 32 bits hold them: a balance past them is sent as the most they hold,
+// not as what its low bits happen to say.
+int32_t wireMinutes(long minutes) {
+    return static_cast<int32_t>(std::clamp<long>(minutes, INT32_MIN, INT32_MAX));
 }
 
 // At most this many of the accounts file's unreadable lines are named at one reading.
@@ -385,10 +392,10 @@ bool CalcServer::scriptedStall(const char* exchange) {
     return m_stopping;
 }
 
-std::optional<int> CalcServer::scriptedCode(const char* action) {
+std::optional<long> CalcServer::scriptedCode(const char* action) {
     auto lines = m_config.script.server(action);
     if (lines.empty() || lines.front()->words.empty()) return std::nullopt;
-    return std::atoi(lines.front()->words[0].c_str());
+    return std::atol(lines.front()->words[0].c_str());
 }
 
 void CalcServer::handleLogin(int socket, Reader& in) {
@@ -534,10 +541,7 @@ void CalcServer::kernelRequest(int socket, Reader& in) {
             session.started = session.heard = now();
             session.starting = false;
             const long minutes = scriptedCode("minutes").value_or(*balance(user));
-            reply.byte(0)
-                .byte(static_cast<uint8_t>(id))
-                .int16(port)
-                .int32(static_cast<int32_t>(minutes));
+            reply.byte(0).byte(static_cast<uint8_t>(id)).int16(port).int32(wireMinutes(minutes));
             after.lines.push_back(sessionLine(id, session,
                                               "kernel started on port " + std::to_string(port) +
                                                   ", process " + std::to_string(kernel)));
@@ -567,10 +571,10 @@ void CalcServer::status(int socket, Reader& in) {
     }
     finish(after);
     minutes = scriptedCode("minutes").value_or(minutes);
-    code = scriptedCode("status").value_or(code);
+    code = static_cast<int>(scriptedCode("status").value_or(code));
     Message reply;
     reply.byte(static_cast<uint8_t>(code));
-    if (code <= 1) reply.int32(static_cast<int32_t>(minutes));
+    if (code <= 1) reply.int32(wireMinutes(minutes));
     sendAll(socket, reply.bytes());
 }
 
@@ -597,7 +601,7 @@ void CalcServer::logout(int socket, Reader& in) {
                 what += ", kernel ended, charged " + minutesText(session.charged);
             }
             after.lines.push_back(sessionLine(id, session, what));
-            reply.byte(0).int32(static_cast<int32_t>(balance(user).value_or(0)));
+            reply.byte(0).int32(wireMinutes(balance(user).value_or(0)));
             m_sessions.erase(it);
         }
     }

@@ -171,7 +171,8 @@ private:
 
     // Scripted pauses and dropped connections: true when the exchange is to be dropped.
     bool scriptedStall(const char* exchange);
-    std::optional<int> scriptedCode(const char* action);
+    // The first word of the scripted action's first line: a reply code or minutes.
+    std::optional<long> scriptedCode(const char* action);
     // Under the lock: reads the accounts file again and, when its text changed (or `report`),
     // takes its accounts and names the lines it cannot read. While a charge is being written
     // the accounts already read serve, since the file may or may not hold the charge yet.

@@ -132,6 +132,31 @@ TEST_F(CalcServerTest, AStatusPollNoticesTheKernelHasEnded) {
     EXPECT_EQ(hex(answer), hex(b({2})));
 }
 
+// Minutes past what the wire's 32 bits hold are sent as the most they hold, whatever their low
+// bits say.
+TEST_F(CalcServerTest, MinutesPastTheWiresRangeAreSentAsItsLimit) {
+    const struct {
+        const char* minutes;
+        int32_t sent;
+    } rows[] = {
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"4294967297", INT32_MAX}, // its low 32 bits say 1
+        {"99999999999999", INT32_MAX},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.minutes);
+        writeAccounts(std::string("ann secret ") + row.minutes + "\n");
+        startServer();
+        const Bytes granted = openSession("ann", "secret");
+        ASSERT_EQ(granted.size(), 8u) << hex(granted);
+        EXPECT_EQ(int32At(granted, 4), row.sent);
+        EXPECT_EQ(hex(status(1)), hex(Message().byte(0).int32(row.sent).bytes()));
+        EXPECT_EQ(hex(logout(1, "ann")), hex(Message().byte(0).int32(row.sent).bytes()));
+        server.reset();
+    }
+}
+
 TEST_F(CalcServerTest, ScriptedStatusesAndMinutesRepeatAtEveryPoll) {
     startServer("server status 1\nserver minutes 4\n");
     Bytes session = openSession("ann", "secret");
