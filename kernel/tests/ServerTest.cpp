@@ -245,6 +245,28 @@ TEST(RemoteStartup, AcceptedLoginsShowTheBannerAndGoOn) {
     EXPECT_EQ(server.server->kernelProcess(1), 0) << "the failed start-up logged out";
 }
 
+// Editors logging in to one shared account at the same moment, each asking for its kernel after
+// all have logged in (the server takes its time over kernel requests): each is given one, and
+// none is told that its password is wrong.
+TEST(RemoteStartup, EditorsLoggingInToOneAccountAtOnceAreEachGivenAKernel) {
+    CalcServerFixture server(ListenerKernel(), "server delay kernel 300\n");
+    ASSERT_TRUE(server.started);
+    std::vector<std::future<StartupOutcome>> editors;
+    for (int i = 0; i < 5; ++i)
+        editors.push_back(std::async(std::launch::async, [&] {
+            return RunRemoteStartup(server.server->loginPort(), "secret");
+        }));
+    for (auto& editor : editors) {
+        const StartupOutcome outcome = editor.get();
+        // The listener takes the link's connection and ends: the way to the kernel is what
+        // counts here.
+        EXPECT_EQ(outcome.failure.rfind("Could not initialize Corvinet.", 0), 0u)
+            << outcome.failure;
+        ASSERT_FALSE(outcome.statuses.empty());
+        EXPECT_EQ(outcome.statuses.back(), "Waiting for a kernel to start.");
+    }
+}
+
 TEST(RemoteStartup, ASilentServerTimesOutAndNoServerIsRefused) {
     SilentServer silent;
     const StartupOutcome slow = RunRemoteStartup(silent.port, "secret", 300);

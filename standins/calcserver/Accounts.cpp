@@ -1,9 +1,9 @@
 #include "Accounts.h"
 
-#include "TextFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Cp1252.h"
 #include "platform/Exceptions.h"
+#include "platform/File.h"
 
 #include <sys/stat.h>
 
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace standin::calc {
@@ -105,16 +106,23 @@ struct AccountLine {
     std::string user; // cp1252
     Account account;
     Word minutes{0, 0};
+    const char* why = nullptr; // for an unreadable line
 };
+
+LineKind unreadable(AccountLine& out, const char* why) {
+    out.why = why;
+    return LineKind::unreadable;
+}
 
 LineKind readLine(std::string_view line, AccountLine& out) {
     const std::vector<Word> words = wordsOf(line);
     auto text = [&](const Word& w) { return line.substr(w.begin, w.end - w.begin); };
     if (words.empty() || line[words[0].begin] == '#') return LineKind::nothing;
-    if (words.size() < 3 || (words.size() > 3 && line[words[3].begin] != '#'))
-        return LineKind::unreadable;
+    if (words.size() < 3) return unreadable(out, "fewer than three words (user password minutes)");
+    if (words.size() > 3 && line[words[3].begin] != '#')
+        return unreadable(out, "a fourth word that does not start a comment with #");
     const auto minutes = minutesOf(text(words[2]));
-    if (!minutes) return LineKind::unreadable;
+    if (!minutes) return unreadable(out, "the minutes are not a whole number");
     std::string user(text(words[0])), password(text(words[1]));
     const auto decodedUser = decodeUtf8(user);
     const auto decodedPassword = decodeUtf8(password);
@@ -122,12 +130,13 @@ LineKind readLine(std::string_view line, AccountLine& out) {
     if (decodedUser && decodedPassword) {
         auto codePageUser = toCodePage(*decodedUser);
         auto codePagePassword = toCodePage(*decodedPassword);
-        if (!codePageUser || !codePagePassword) return LineKind::unreadable;
+        if (!codePageUser || !codePagePassword)
+            return unreadable(out, "a character the editor's code page (cp1252) lacks");
         user = std::move(*codePageUser);
         password = std::move(*codePagePassword);
     }
     // The wire gives a name one length octet.
-    if (user.size() > 255) return LineKind::unreadable;
+    if (user.size() > 255) return unreadable(out, "a name longer than 255 octets");
     out = AccountLine{std::move(user), Account{std::move(password), *minutes}, words[2]};
     return LineKind::account;
 }
@@ -148,37 +157,88 @@ bool failWith(std::string* error, std::string why) {
     return false;
 }
 
+// The whole of a regular file, through the platform's reading, which refuses anything else
+// before it could wait on it. `before`, when given, is the file's state as the reading began.
+std::string readRegularFile(const std::string& path, struct stat* before = nullptr) {
+    platform::File file(path, platform::File::Mode::Read);
+    if (before && ::fstat(file.GetDescriptor(), before) != 0)
+        throw platform::FileException::FromErrno(errno, "read", path);
+    std::string text;
+    char buffer[65536];
+    for (int64_t got; (got = file.Read(buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
+// Whether the file at `path` is still as `before` found it: the same file, not written since.
+bool unchangedSince(const std::string& path, const struct stat& before) {
+    struct stat now {};
+    return ::stat(path.c_str(), &now) == 0 && now.st_dev == before.st_dev &&
+           now.st_ino == before.st_ino && now.st_size == before.st_size &&
+           now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+}
+
+// `text` with the charged accounts' minutes (on the line for each user that counts) less their
+// charges, and every other octet as it was.
+std::string withCharges(const std::string& text, const Charges& charges) {
+    struct Edit {
+        std::size_t at;
+        std::size_t length;
+        std::string minutes;
+    };
+    std::map<std::string, Edit> byUser;
+    forEachLine(text, [&](std::string_view line, std::size_t begin) {
+        AccountLine read;
+        if (readLine(line, read) != LineKind::account) return;
+        const auto charge = charges.find(read.user);
+        if (charge == charges.end()) return;
+        byUser[read.user] = {begin + read.minutes.begin, read.minutes.end - read.minutes.begin,
+                             std::to_string(read.account.minutes - charge->second)};
+    });
+    std::vector<Edit> edits;
+    for (auto& [user, edit] : byUser)
+        edits.push_back(std::move(edit));
+    // From the end, so that the offsets before each edit stay true.
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
+    std::string changed = text;
+    for (const Edit& edit : edits)
+        changed.replace(edit.at, edit.length, edit.minutes);
+    return changed;
+}
+
 } // namespace
 
-Accounts Accounts::parse(const std::string& text, int* skipped) {
+std::optional<std::string> readAccountsFile(const std::string& path, std::string* error) {
+    try {
+        return readRegularFile(path);
+    } catch (const platform::FileException& e) {
+        failWith(error, e.what());
+        return std::nullopt;
+    }
+}
+
+Accounts Accounts::parse(const std::string& text, std::vector<SkippedLine>* skipped) {
     Accounts accounts;
-    int bad = 0;
+    if (skipped) skipped->clear();
+    int number = 0;
     forEachLine(text, [&](std::string_view line, std::size_t) {
+        ++number;
         AccountLine read;
         switch (readLine(line, read)) {
         case LineKind::account:
             accounts.m_accounts[read.user] = std::move(read.account);
             break;
         case LineKind::unreadable:
-            ++bad;
+            if (skipped) skipped->push_back({number, read.why});
             break;
         case LineKind::nothing:
             break;
         }
     });
-    if (skipped) *skipped = bad;
     return accounts;
-}
-
-std::optional<Accounts> Accounts::load(const std::string& path, int* skipped) {
-    auto text = readTextFile(path);
-    if (!text) return std::nullopt;
-    return parse(*text, skipped);
-}
-
-Account* Accounts::find(const std::string& user) {
-    auto it = m_accounts.find(user);
-    return it == m_accounts.end() ? nullptr : &it->second;
 }
 
 const Account* Accounts::find(const std::string& user) const {
@@ -186,57 +246,48 @@ const Account* Accounts::find(const std::string& user) const {
     return it == m_accounts.end() ? nullptr : &it->second;
 }
 
-bool chargeAccountsFile(const std::string& path, const Charges& charges, std::string* error) {
+bool chargeAccountsFile(const std::string& path, const Charges& charges, std::string* error,
+                        ChargedText* text) {
+    bool writing = false;
     try {
         const std::string target = platform::ResolveLinks(path);
-        auto text = readTextFile(target);
-        if (!text) return failWith(error, "cannot read the accounts file " + target);
+        // The administrator's editor may write the file in place while it is read here: the
+        // charged text replaces the file only if the file has not changed since its reading
+        // began, and is made again from the file as it then is otherwise.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            writing = false;
+            struct stat before {};
+            const std::string found = readRegularFile(target, &before);
+            if (text) text->found = text->written = found;
+            std::string changed = withCharges(found, charges);
+            if (changed == found) return true;
 
-        // Each charged account's minutes, where they stand and what they become: the last line
-        // for a user is the one that counts.
-        struct Edit {
-            std::size_t at;
-            std::size_t length;
-            std::string minutes;
-        };
-        std::map<std::string, Edit> byUser;
-        forEachLine(*text, [&](std::string_view line, std::size_t begin) {
-            AccountLine read;
-            if (readLine(line, read) != LineKind::account) return;
-            const auto charge = charges.find(read.user);
-            if (charge == charges.end()) return;
-            byUser[read.user] = {begin + read.minutes.begin, read.minutes.end - read.minutes.begin,
-                                 std::to_string(read.account.minutes - charge->second)};
-        });
-        if (byUser.empty()) return true;
-        std::vector<Edit> edits;
-        for (auto& [user, edit] : byUser)
-            edits.push_back(std::move(edit));
-        // From the end, so that the offsets before each edit stay true.
-        std::sort(edits.begin(), edits.end(),
-                  [](const Edit& a, const Edit& b) { return a.at > b.at; });
-        std::string changed = std::move(*text);
-        for (const Edit& edit : edits)
-            changed.replace(edit.at, edit.length, edit.minutes);
-
-        platform::AtomicFile file(target);
-        file.GetFile().Write(changed.data(), static_cast<int64_t>(changed.size()));
-        struct stat written {};
-        ::fstat(file.GetFile().GetDescriptor(), &written);
-        try {
-            file.Commit();
-        } catch (const platform::FileException&) {
-            // Only the folder's sync failed once the new file is in place: the charges are made,
-            // and making them again would charge twice.
-            struct stat now {};
-            if (::stat(target.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
-                now.st_ino == written.st_ino)
-                return true;
-            throw;
+            writing = true;
+            platform::AtomicFile file(target);
+            file.GetFile().Write(changed.data(), static_cast<int64_t>(changed.size()));
+            if (!unchangedSince(target, before)) continue; // the temporary file goes
+            struct stat written {};
+            ::fstat(file.GetFile().GetDescriptor(), &written);
+            try {
+                file.Commit();
+            } catch (const platform::FileException&) {
+                // Only the folder's sync failed once the new file is in place: the charges are
+                // made, and making them again would charge twice.
+                struct stat now {};
+                if (::stat(target.c_str(), &now) != 0 || now.st_dev != written.st_dev ||
+                    now.st_ino != written.st_ino)
+                    throw;
+            }
+            if (text) text->written = std::move(changed);
+            return true;
         }
-        return true;
+        return failWith(error, "the file kept changing while the charges were written");
     } catch (const platform::FileException& e) {
-        return failWith(error, e.what());
+        // A write gives the system's reason alone: the temporary file it would name changes
+        // with every attempt.
+        return failWith(error, writing && e.GetOsError() > 0
+                                   ? std::generic_category().message(e.GetOsError())
+                                   : std::string(e.what()));
     }
 }
 

@@ -1,12 +1,11 @@
 #include "CalcServer.h"
 
+#include "KernelProcess.h"
 #include "Wire.h"
+#include "platform/Cp1252.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,45 +14,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <system_error>
-
-extern char** environ;
+#include <utility>
 
 namespace standin::calc {
 
 namespace {
-
-constexpr int32_t kLoopback = 0x7F000001;
-
-// A socket bound to 127.0.0.1:port (0: any), listening when asked; -1 on failure.
-int bindLoopback(uint16_t port, bool listening, uint16_t* bound = nullptr) {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return -1;
-    int yes = 1;
-    if (listening) ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(kLoopback);
-    address.sin_port = htons(port);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        (listening && ::listen(s, 128) != 0)) {
-        ::close(s);
-        return -1;
-    }
-    if (bound) {
-        socklen_t length = sizeof address;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-        *bound = ntohs(address.sin_port);
-    }
-    return s;
-}
 
 // A port for a kernel to listen on, bound to see that it is free and given back for the kernel
 // to take. A port the system picks would do, but while the kernel starts the system may give
@@ -73,35 +45,6 @@ int probeKernelPort(std::mt19937& draw, uint16_t& port) {
                 return probe;
     }
     return bindLoopback(0, false, &port);
-}
-
-// Whether something listens on the port, on the loopback address or on every address, read
-// from the system's socket table. Reading it takes nothing, where a trial bind would hold the
-// port for an instant and could make the kernel's own bind fail as it starts: a trial bind
-// serves only where the table cannot be read.
-bool listeningOn(uint16_t port) {
-    std::ifstream table("/proc/net/tcp");
-    if (!table) {
-        const int taken = bindLoopback(port, false);
-        if (taken < 0) return true;
-        ::close(taken);
-        return false;
-    }
-    // The table gives the address as the bytes in memory, read as a number, and the port as a
-    // number.
-    char loopback[16], any[16];
-    std::snprintf(loopback, sizeof loopback, "%08X:%04X", htonl(kLoopback), port);
-    std::snprintf(any, sizeof any, "%08X:%04X", 0u, port);
-    std::string line;
-    std::getline(table, line); // the heading
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        if (fields >> slot >> local >> remote >> state && (local == loopback || local == any) &&
-            state == "0A")
-            return true; // 0A: listening
-    }
-    return false;
 }
 
 void setTimeout(int socket, int milliseconds) {
@@ -132,6 +75,67 @@ std::string afterFirstWord(const std::string& rest) {
     return blank == std::string::npos ? std::string() : rest.substr(blank + 1);
 }
 
+// The server's clock as the log gives it: UTC, to the second.
+std::string timeText(long long seconds) {
+    const auto at = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    char text[32];
+    if (!::gmtime_r(&at, &parts) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts))
+        return std::to_string(seconds);
+    return text;
+}
+
+// A user name as the log shows it: the code page's characters in UTF-8, controls and the
+// characters that would break the line's reading escaped, and quoted where it holds any of them
+// or blanks. The name may come from anyone who connects.
+std::string shownName(const std::string& name) {
+    std::string out;
+    bool quoted = name.empty();
+    for (const char octet : name) {
+        const char16_t code = platform::Cp1252ToUnicode(static_cast<uint8_t>(octet));
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(code));
+            out += escaped;
+            quoted = true;
+        } else if (code == '"' || code == '\\') {
+            out += '\\';
+            out += static_cast<char>(code);
+            quoted = true;
+        } else if (code < 0x80) {
+            quoted = quoted || code == ' ' || code == ':' || code == ';' || code == ',';
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | code >> 6);
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | code >> 12);
+            out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return quoted ? '"' + out + '"' : out;
+}
+
+std::string count(long long n, const char* thing) {
+    return std::to_string(n) + " " + thing + (n == 1 || n == -1 ? "" : "s");
+}
+
+std::string minutesText(long n) {
+    return count(n, "minute");
+}
+
+// Minutes as the wire's 32 bits hold them: a balance past them is sent as the most they hold,
+// not as what its low bits happen to say.
+int32_t wireMinutes(long minutes) {
+    return static_cast<int32_t>(std::clamp<long>(minutes, INT32_MIN, INT32_MAX));
+}
+
+// At most this many of the accounts file's unreadable lines are named at one reading.
+constexpr std::size_t kSkippedLinesNamed = 20;
+// At most this many tokens wait for one user's kernel requests; the oldest gives way.
+constexpr int kTokensPerUser = 255;
+
 } // namespace
 
 std::vector<std::string> kernelCommand(const std::string& program) {
@@ -144,6 +148,7 @@ CalcServer::CalcServer(ServerConfig config)
       m_tokenState(
           static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())) {
     if (!m_config.now) m_config.now = [] { return static_cast<long long>(std::time(nullptr)); };
+    m_config.maxKernels = std::clamp(m_config.maxKernels, 0, 255);
 }
 
 CalcServer::~CalcServer() {
@@ -154,11 +159,16 @@ long long CalcServer::now() const {
     return m_config.now();
 }
 
-void CalcServer::warn(const std::string& text) const {
-    if (m_config.warn)
-        m_config.warn(text);
-    else
-        std::fprintf(stderr, "calcserver: %s\n", text.c_str());
+std::string CalcServer::line(const std::string& subject, const std::string& what) const {
+    return timeText(now()) + " " + subject + ": " + what;
+}
+
+void CalcServer::log(const std::vector<std::string>& lines) const {
+    for (const std::string& text : lines)
+        if (m_config.log)
+            m_config.log(text);
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 bool CalcServer::start(std::string* error) {
@@ -167,14 +177,20 @@ bool CalcServer::start(std::string* error) {
         stop();
         return false;
     };
-    auto accounts = Accounts::load(m_config.accountsPath);
-    if (!accounts) return fail("cannot read the accounts file " + m_config.accountsPath);
-    m_accounts = std::move(*accounts);
+    const std::string& path = m_config.accountsPath;
+    std::string why;
+    auto text = readAccountsFile(path, &why);
+    if (!text) return fail("cannot read the accounts file: " + why);
+    Aftermath after;
+    {
+        std::lock_guard lock(m_mutex);
+        adoptAccounts(std::move(*text), after, true);
+    }
     struct stat info {};
-    if (::stat(m_config.accountsPath.c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH)))
-        warn("warning: the accounts file " + m_config.accountsPath +
-             " can be read by other users, and it holds every password; let only its owner "
-             "read it (chmod 600)");
+    if (::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH)))
+        after.lines.push_back(line("accounts file " + path,
+                                   "can be read by other users, and it holds every password; let "
+                                   "only its owner read it (chmod 600)"));
     m_loginSocket = bindLoopback(m_config.loginPort, true, &m_loginPort);
     if (m_loginSocket < 0)
         return fail("cannot listen on port " + std::to_string(m_config.loginPort) + ": " +
@@ -183,19 +199,45 @@ bool CalcServer::start(std::string* error) {
     if (m_kernelSocket < 0)
         return fail("cannot listen on port " + std::to_string(m_config.kernelPort) + ": " +
                     std::strerror(errno));
+    const std::string program = m_config.kernelCommand.empty() ? "" : m_config.kernelCommand[0];
+    if (std::string fault = kernelProgramFault(program); !fault.empty()) return fail(fault);
     if (::pipe2(m_wake, O_CLOEXEC) != 0) return fail("cannot make a pipe");
-    m_stopping = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = false;
+        m_started = true;
+    }
+    after.lines.insert(
+        after.lines.begin(),
+        line("server", "started; logins on 127.0.0.1:" + std::to_string(m_loginPort) +
+                           ", kernels on 127.0.0.1:" + std::to_string(m_kernelPort) +
+                           "; kernel program " + program));
+    log(after.lines);
     m_thread = std::thread([this] { serve(); });
     m_checker = std::thread([this] { check(); });
     return true;
 }
 
+void CalcServer::reread() {
+    std::lock_guard saving(m_saveMutex);
+    Aftermath after;
+    {
+        std::lock_guard lock(m_mutex);
+        after.lines.push_back(line("server", "hangup; reading the accounts file again"));
+        refreshAccounts(after, true);
+    }
+    log(after.lines);
+}
+
 void CalcServer::stop() {
+    bool started = false;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        started = std::exchange(m_started, false);
     }
     m_stopped.notify_all();
+    if (started) log({line("server", "stopping")});
     if (m_thread.joinable()) {
         char stop = 1;
         (void)!::write(m_wake[1], &stop, 1);
@@ -215,15 +257,34 @@ void CalcServer::stop() {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
-    Ending ending;
+    // Never served, or stopped before: no session to end, nothing to charge or say.
+    if (!started) return;
+    Aftermath after;
     {
         std::lock_guard lock(m_mutex);
-        settle(ending);
-        for (auto& [id, session] : m_sessions)
-            if (session.kernel > 0) ending.push_back(session.kernel);
+        settle(after);
+        for (auto& [id, session] : m_sessions) {
+            if (session.kernel <= 0) continue;
+            after.kernels.push_back(session.kernel);
+            after.lines.push_back(sessionLine(id, session,
+                                              "server stopping, kernel ended, charged " +
+                                                  minutesText(session.charged)));
+        }
         m_sessions.clear();
     }
-    finish(ending);
+    finish(after);
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(m_mutex);
+        std::string owed;
+        for (const auto& [user, minutes] : m_unsaved)
+            owed += (owed.empty() ? "" : ", ") + shownName(user) + " " + minutesText(minutes);
+        if (!owed.empty())
+            lines.push_back(line("accounts file " + m_config.accountsPath,
+                                 "charges not written, to be taken off by hand: " + owed));
+    }
+    lines.push_back(line("server", "stopped"));
+    log(lines);
 }
 
 pid_t CalcServer::kernelProcess(int kernelId) {
@@ -245,53 +306,65 @@ void CalcServer::serve() {
             if (!(fds[i].revents & POLLIN)) continue;
             int client = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
-            std::lock_guard lock(m_connectionsMutex);
-            for (auto it = m_connections.begin(); it != m_connections.end();) {
-                if (!(*it)->done) {
-                    ++it;
-                    continue;
-                }
-                (*it)->thread.join();
-                it = m_connections.erase(it);
-            }
-            if (static_cast<int>(m_connections.size()) >= m_config.maxConnections) {
-                ::close(client);
-                continue;
-            }
-            setTimeout(client, m_config.ioTimeoutMilliseconds);
-            auto connection = std::make_unique<Connection>();
-            connection->socket = client;
-            connection->kernelServer = i == 1;
-            Connection& served = *connection;
-            m_connections.push_back(std::move(connection));
-            try {
-                served.thread = std::thread([this, &served] {
-                    handle(served);
-                    // Closed at once: a peer still sending learns so. Under the lock, so that
-                    // stop() never shuts down a number the system has given to something else
-                    // meanwhile.
-                    std::lock_guard closing(m_connectionsMutex);
-                    ::close(served.socket);
-                    served.socket = -1;
-                    served.done = true;
-                });
-            } catch (const std::system_error&) {
-                // No thread to be had (the system's limit): this client is turned away.
-                ::close(client);
-                m_connections.pop_back();
+            if (admit(client, i == 1)) {
+                m_turningAway = false;
+            } else if (!m_turningAway) {
+                m_turningAway = true;
+                log({line("server",
+                          "turning clients away: " + count(m_config.maxConnections, "connection") +
+                              " open, or no thread to be had")});
             }
         }
     }
+}
+
+bool CalcServer::admit(int client, bool kernelServer) {
+    std::lock_guard lock(m_connectionsMutex);
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        if (!(*it)->done) {
+            ++it;
+            continue;
+        }
+        (*it)->thread.join();
+        it = m_connections.erase(it);
+    }
+    if (static_cast<int>(m_connections.size()) >= m_config.maxConnections) {
+        ::close(client);
+        return false;
+    }
+    setTimeout(client, m_config.ioTimeoutMilliseconds);
+    auto connection = std::make_unique<Connection>();
+    connection->socket = client;
+    connection->kernelServer = kernelServer;
+    Connection& served = *connection;
+    m_connections.push_back(std::move(connection));
+    try {
+        served.thread = std::thread([this, &served] {
+            handle(served);
+            // Closed at once: a peer still sending learns so. Under the lock, so that stop()
+            // never shuts down a number the system has given to something else meanwhile.
+            std::lock_guard closing(m_connectionsMutex);
+            ::close(served.socket);
+            served.socket = -1;
+            served.done = true;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (the system's limit): this client is turned away.
+        ::close(client);
+        m_connections.pop_back();
+        return false;
+    }
+    return true;
 }
 
 void CalcServer::check() {
     std::unique_lock lock(m_mutex);
     while (!m_stopped.wait_for(lock, std::chrono::milliseconds(m_config.checkMilliseconds),
                                [this] { return m_stopping.load(); })) {
-        Ending ending;
-        settle(ending);
+        Aftermath after;
+        settle(after);
         lock.unlock();
-        finish(ending);
+        finish(after);
         lock.lock();
     }
 }
@@ -311,18 +384,18 @@ void CalcServer::pause(std::chrono::milliseconds span) {
 }
 
 bool CalcServer::scriptedStall(const char* exchange) {
-    for (const ScriptLine* line : m_config.script.server("delay"))
-        if (line->words.size() >= 2 && line->words[0] == exchange)
-            pause(std::chrono::milliseconds(std::atoi(line->words[1].c_str())));
-    for (const ScriptLine* line : m_config.script.server("drop"))
-        if (!line->words.empty() && line->words[0] == exchange) return true;
+    for (const ScriptLine* scripted : m_config.script.server("delay"))
+        if (scripted->words.size() >= 2 && scripted->words[0] == exchange)
+            pause(std::chrono::milliseconds(std::atoi(scripted->words[1].c_str())));
+    for (const ScriptLine* scripted : m_config.script.server("drop"))
+        if (!scripted->words.empty() && scripted->words[0] == exchange) return true;
     return m_stopping;
 }
 
-std::optional<int> CalcServer::scriptedCode(const char* action) {
+std::optional<long> CalcServer::scriptedCode(const char* action) {
     auto lines = m_config.script.server(action);
     if (lines.empty() || lines.front()->words.empty()) return std::nullopt;
-    return std::atoi(lines.front()->words[0].c_str());
+    return std::atol(lines.front()->words[0].c_str());
 }
 
 void CalcServer::handleLogin(int socket, Reader& in) {
@@ -339,26 +412,50 @@ void CalcServer::handleLogin(int socket, Reader& in) {
         sendAll(socket, reply.bytes());
         return;
     }
-    Ending ending;
+    Aftermath after;
     {
         std::lock_guard lock(m_mutex);
-        settle(ending);
-        const Account* account = m_accounts.find(user);
-        if (!account) {
+        settle(after);
+        const auto left = balance(user);
+        if (!left) {
             reply.byte(1);
-        } else if (account->minutes <= 0) {
+            after.lines.push_back(line(shownName(user), "login refused, no such account"));
+        } else if (*left <= 0) {
             reply.byte(2);
+            after.lines.push_back(
+                line(shownName(user), "login refused, no time left; " + balanceText(user)));
         } else {
-            m_tokenState = m_tokenState * 1664525u + 1013904223u;
-            const auto token = static_cast<int32_t>(m_tokenState);
-            m_tokens[user] = token;
-            reply.byte(0).int32(token).int32(kLoopback).int16(m_kernelPort);
+            reply.byte(0).int32(issueToken(user)).int32(kLoopback).int16(m_kernelPort);
             auto banners = m_config.script.server("banner");
             putThreeStrings(reply, banners.empty() ? std::string("||") : banners.front()->rest);
+            after.lines.push_back(line(shownName(user), "logged in; " + balanceText(user)));
         }
     }
-    finish(ending);
+    finish(after);
     sendAll(socket, reply.bytes());
+}
+
+int32_t CalcServer::issueToken(const std::string& user) {
+    const long long at = now();
+    std::erase_if(m_tokens, [&](const auto& entry) {
+        return at - entry.second.issued >= m_config.tokenSeconds;
+    });
+    // Many logins that never ask for their kernel hold no more than this.
+    auto oldest = m_tokens.end();
+    int held = 0;
+    for (auto it = m_tokens.begin(); it != m_tokens.end(); ++it) {
+        if (it->second.user != user) continue;
+        ++held;
+        if (oldest == m_tokens.end() || it->second.issued < oldest->second.issued) oldest = it;
+    }
+    if (held >= kTokensPerUser) m_tokens.erase(oldest);
+    int32_t token = 0;
+    do {
+        m_tokenState = m_tokenState * 1664525u + 1013904223u;
+        token = static_cast<int32_t>(m_tokenState);
+    } while (m_tokens.count(token));
+    m_tokens[token] = Token{user, at};
+    return token;
 }
 
 void CalcServer::handleKernelServer(int socket, Reader& in) {
@@ -380,25 +477,36 @@ void CalcServer::kernelRequest(int socket, Reader& in) {
         sendAll(socket, reply.byte(static_cast<uint8_t>(*code)).bytes());
         return;
     }
-    Ending ending;
+    Aftermath after;
     int id = 1;
     uint16_t port = 0;
+    const std::string subject = shownName(user);
     {
         std::lock_guard lock(m_mutex);
-        settle(ending);
+        settle(after);
+        auto refuse = [&](uint8_t code, const std::string& why) {
+            reply.byte(code);
+            after.lines.push_back(line(subject, "kernel refused, " + why));
+        };
         const Account* account = m_accounts.find(user);
-        auto issued = m_tokens.find(user);
-        if (!account || issued == m_tokens.end() || issued->second != token ||
-            passwordAnswer(token, account->password) != answer) {
-            reply.byte(3);
-        } else if (account->minutes <= 0) {
-            reply.byte(1);
+        const auto issued = m_tokens.find(token);
+        if (!account) {
+            refuse(3, "no such account");
+        } else if (issued == m_tokens.end() || issued->second.user != user ||
+                   now() - issued->second.issued >= m_config.tokenSeconds) {
+            refuse(3, "a token not issued to this user, used already or too old");
+        } else if (passwordAnswer(token, account->password) != answer) {
+            refuse(3, "wrong password");
+        } else if (balance(user).value_or(0) <= 0) {
+            refuse(1, "no time left; " + balanceText(user));
         } else {
-            while (m_sessions.count(id) && id < 256)
+            while (m_sessions.count(id) && id <= m_config.maxKernels)
                 ++id;
-            const int probe = id < 256 ? probeFreePort(port) : -1;
-            if (probe < 0 || m_config.kernelCommand.empty()) {
-                reply.byte(2);
+            const int probe = id <= m_config.maxKernels ? probeFreePort(port) : -1;
+            if (id > m_config.maxKernels) {
+                refuse(2, "no kernel free (" + std::to_string(m_config.maxKernels) + " at most)");
+            } else if (probe < 0) {
+                refuse(2, "no free port for a kernel");
             } else {
                 ::close(probe);
                 m_tokens.erase(issued); // a token opens one session
@@ -409,32 +517,37 @@ void CalcServer::kernelRequest(int socket, Reader& in) {
             }
         }
     }
-    finish(ending);
+    finish(after);
     if (!reply.bytes().empty()) {
         sendAll(socket, reply.bytes());
         return;
     }
-    const pid_t kernel = startKernel(port);
+    std::string why;
+    const pid_t kernel = startKernel(port, why);
     {
         std::lock_guard lock(m_mutex);
         auto reserved = m_sessions.find(id);
-        const Account* account = m_accounts.find(user);
-        if (kernel <= 0 || m_stopping || !account || reserved == m_sessions.end()) {
+        if (kernel <= 0 || m_stopping || !balance(user) || reserved == m_sessions.end()) {
             if (reserved != m_sessions.end()) m_sessions.erase(reserved);
+            if (kernel > 0) after.kernels.push_back(kernel);
             reply.byte(2);
+            after.lines.push_back(line(
+                subject, "kernel refused, " + (kernel <= 0  ? why
+                                               : m_stopping ? std::string("the server is stopping")
+                                                            : std::string("the account is gone"))));
         } else {
             Session& session = reserved->second;
             session.kernel = kernel;
             session.started = session.heard = now();
             session.starting = false;
-            const long minutes = scriptedCode("minutes").value_or(account->minutes);
-            reply.byte(0)
-                .byte(static_cast<uint8_t>(id))
-                .int16(port)
-                .int32(static_cast<int32_t>(minutes));
+            const long minutes = scriptedCode("minutes").value_or(*balance(user));
+            reply.byte(0).byte(static_cast<uint8_t>(id)).int16(port).int32(wireMinutes(minutes));
+            after.lines.push_back(sessionLine(id, session,
+                                              "kernel started on port " + std::to_string(port) +
+                                                  ", process " + std::to_string(kernel)));
         }
     }
-    if (kernel > 0 && reply.bytes()[0] != 0) endKernel(kernel);
+    finish(after);
     sendAll(socket, reply.bytes());
 }
 
@@ -442,27 +555,26 @@ void CalcServer::status(int socket, Reader& in) {
     uint8_t id = 0;
     if (!in.byte(id)) return;
     if (scriptedStall("status")) return;
-    Ending ending;
+    Aftermath after;
     int code = 2;
     long minutes = 0;
     {
         std::lock_guard lock(m_mutex);
-        settle(ending);
+        settle(after);
         auto it = m_sessions.find(id);
         if (it != m_sessions.end() && !it->second.starting) {
             Session& session = it->second;
             session.heard = now();
             code = session.ended;
-            const Account* account = m_accounts.find(session.user);
-            minutes = (account ? account->minutes : 0) + session.charged;
+            minutes = balance(session.user).value_or(0) + session.charged;
         }
     }
-    finish(ending);
+    finish(after);
     minutes = scriptedCode("minutes").value_or(minutes);
-    code = scriptedCode("status").value_or(code);
+    code = static_cast<int>(scriptedCode("status").value_or(code));
     Message reply;
     reply.byte(static_cast<uint8_t>(code));
-    if (code <= 1) reply.int32(static_cast<int32_t>(minutes));
+    if (code <= 1) reply.int32(wireMinutes(minutes));
     sendAll(socket, reply.bytes());
 }
 
@@ -471,23 +583,84 @@ void CalcServer::logout(int socket, Reader& in) {
     std::string user;
     if (!in.byte(id) || !in.string(user)) return;
     if (scriptedStall("logout")) return;
-    Ending ending;
+    Aftermath after;
     Message reply;
     {
         std::lock_guard lock(m_mutex);
-        settle(ending);
+        settle(after);
         auto it = m_sessions.find(id);
-        const Account* account = m_accounts.find(user);
-        if (it == m_sessions.end() || it->second.starting || it->second.user != user || !account) {
+        if (it == m_sessions.end() || it->second.starting || it->second.user != user) {
             reply.byte(1);
+            after.lines.push_back(
+                line(shownName(user) + " kernel " + std::to_string(id), "logout of no session"));
         } else {
-            if (it->second.kernel > 0) ending.push_back(it->second.kernel);
+            Session& session = it->second;
+            std::string what = "logged out";
+            if (session.kernel > 0) {
+                after.kernels.push_back(session.kernel);
+                what += ", kernel ended, charged " + minutesText(session.charged);
+            }
+            after.lines.push_back(sessionLine(id, session, what));
+            reply.byte(0).int32(wireMinutes(balance(user).value_or(0)));
             m_sessions.erase(it);
-            reply.byte(0).int32(static_cast<int32_t>(account->minutes));
         }
     }
-    finish(ending);
+    finish(after);
     sendAll(socket, reply.bytes());
+}
+
+void CalcServer::refreshAccounts(Aftermath& after, bool report) {
+    if (!m_saving.empty()) return;
+    std::string why;
+    auto text = readAccountsFile(m_config.accountsPath, &why);
+    if (!text) {
+        if (!m_readFailing || report)
+            after.lines.push_back(
+                line("accounts file " + m_config.accountsPath,
+                     "cannot read it (" + why + "); the accounts read before serve"));
+        m_readFailing = true;
+        return;
+    }
+    report = report || std::exchange(m_readFailing, false);
+    if (report || *text != m_accountsText) adoptAccounts(std::move(*text), after, true);
+}
+
+void CalcServer::adoptAccounts(std::string text, Aftermath& after, bool report) {
+    std::vector<SkippedLine> skipped;
+    m_accounts = Accounts::parse(text, &skipped);
+    m_accountsText = std::move(text);
+    if (!report) return;
+    const std::string subject = "accounts file " + m_config.accountsPath;
+    std::string what = "read; " + count(static_cast<long long>(m_accounts.size()), "account");
+    if (!skipped.empty())
+        what += ", " + count(static_cast<long long>(skipped.size()), "line") + " not read";
+    after.lines.push_back(line(subject, what));
+    for (std::size_t i = 0; i < skipped.size() && i < kSkippedLinesNamed; ++i)
+        after.lines.push_back(line(subject, "line " + std::to_string(skipped[i].line) +
+                                                " not read: " + skipped[i].why));
+    if (skipped.size() > kSkippedLinesNamed)
+        after.lines.push_back(
+            line(subject, "and " + std::to_string(skipped.size() - kSkippedLinesNamed) +
+                              " more lines not read"));
+}
+
+std::optional<long> CalcServer::balance(const std::string& user) const {
+    const Account* account = m_accounts.find(user);
+    if (!account) return std::nullopt;
+    long left = account->minutes;
+    for (const Charges* owed : {&m_unsaved, &m_saving})
+        if (auto it = owed->find(user); it != owed->end()) left -= it->second;
+    return left;
+}
+
+std::string CalcServer::balanceText(const std::string& user) const {
+    const auto left = balance(user);
+    return left ? "balance " + minutesText(*left) : "no account in the file";
+}
+
+std::string CalcServer::sessionLine(int id, const Session& session, const std::string& what) const {
+    return line(shownName(session.user) + " kernel " + std::to_string(id),
+                what + "; " + balanceText(session.user));
 }
 
 void CalcServer::charge(Session& session, long long at) {
@@ -495,66 +668,93 @@ void CalcServer::charge(Session& session, long long at) {
     if (due <= 0) return;
     session.charged += due;
     m_unsaved[session.user] += due;
-    if (Account* account = m_accounts.find(session.user)) account->minutes -= due;
 }
 
-void CalcServer::settle(Ending& ending) {
+void CalcServer::settle(Aftermath& after) {
+    refreshAccounts(after);
     const long long at = now();
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        const int id = it->first;
         Session& session = it->second;
         if (session.starting) {
             ++it;
             continue;
         }
         if (session.ended == 0) {
+            charge(session, at);
             int status = 0;
             if (::waitpid(session.kernel, &status, WNOHANG) == session.kernel) {
                 session.kernel = 0;
                 session.ended = 2;
+                after.lines.push_back(sessionLine(id, session,
+                                                  "kernel exited (" + exitText(status) +
+                                                      "), charged " +
+                                                      minutesText(session.charged)));
             }
-            charge(session, at);
         }
         if (at - session.heard >= m_config.idleSessionSeconds) {
-            if (session.kernel > 0) ending.push_back(session.kernel);
+            std::string what = "no status poll in " + std::to_string(m_config.idleSessionSeconds) +
+                               " s, session ended";
+            if (session.kernel > 0) {
+                after.kernels.push_back(session.kernel);
+                what += ", kernel ended, charged " + minutesText(session.charged);
+            }
+            after.lines.push_back(sessionLine(id, session, what));
             it = m_sessions.erase(it);
             continue;
         }
         ++it;
     }
     for (auto& [id, session] : m_sessions) {
-        const Account* account = m_accounts.find(session.user);
-        if (session.starting || session.ended != 0 || !account || account->minutes > 0) continue;
+        if (session.starting || session.ended != 0) continue;
+        const auto left = balance(session.user);
+        if (!left || *left > 0) continue;
         session.ended = 3;
-        ending.push_back(session.kernel);
+        after.kernels.push_back(session.kernel);
         session.kernel = 0;
+        after.lines.push_back(sessionLine(
+            id, session, "time ran out, kernel ended, charged " + minutesText(session.charged)));
     }
 }
 
-void CalcServer::finish(const Ending& ending) {
-    for (pid_t kernel : ending)
-        endKernel(kernel);
-    saveCharges();
+void CalcServer::finish(Aftermath& after) {
+    endKernels(after.kernels);
+    saveCharges(after);
+    log(after.lines);
 }
 
-void CalcServer::saveCharges() {
+void CalcServer::saveCharges(Aftermath& after) {
     std::lock_guard saving(m_saveMutex);
     Charges charges;
     {
         std::lock_guard lock(m_mutex);
+        if (m_unsaved.empty()) return;
         charges.swap(m_unsaved);
+        m_saving = charges;
     }
-    if (charges.empty()) return;
     std::string error;
-    if (chargeAccountsFile(m_config.accountsPath, charges, &error)) {
-        m_lastSaveError.clear();
+    ChargedText text;
+    const bool saved = chargeAccountsFile(m_config.accountsPath, charges, &error, &text);
+    std::lock_guard lock(m_mutex);
+    m_saving.clear();
+    const std::string subject = "accounts file " + m_config.accountsPath;
+    if (saved) {
+        // The file as the charge left it: named only where someone changed it since it was
+        // last read.
+        adoptAccounts(std::move(text.written), after, text.found != m_accountsText);
+        if (std::exchange(m_saveFailing, false))
+            after.lines.push_back(line(subject, "charges written again"));
         return;
     }
-    // Kept for the next save; said once for as long as the same fault lasts.
-    if (error != m_lastSaveError) warn(error);
-    m_lastSaveError = error;
-    std::lock_guard lock(m_mutex);
-    for (const auto& [user, minutes] : charges)
+    long owed = 0;
+    for (const auto& [user, minutes] : charges) {
         m_unsaved[user] += minutes;
+        owed += minutes;
+    }
+    // Said once for as long as the fault lasts: the next check tries again in a second.
+    if (!std::exchange(m_saveFailing, true))
+        after.lines.push_back(line(subject, "cannot write the charges (" + error + "); " +
+                                                minutesText(owed) + " kept to write later"));
 }
 
 int CalcServer::probeFreePort(uint16_t& port) {
@@ -570,43 +770,12 @@ int CalcServer::probeFreePort(uint16_t& port) {
     return -1;
 }
 
-pid_t CalcServer::startKernel(uint16_t port) {
+pid_t CalcServer::startKernel(uint16_t port, std::string& why) {
     std::vector<std::string> words = m_config.kernelCommand;
     for (std::string& w : words)
         for (std::size_t at; (at = w.find("{port}")) != std::string::npos;)
             w.replace(at, 6, std::to_string(port));
-    std::vector<char*> argv;
-    for (std::string& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
-    // The kernel is ready once it listens on its port; the port is not connected to, since the
-    // kernel's link takes the first connection it accepts as its own.
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::seconds(m_config.kernelStartSeconds);
-    while (std::chrono::steady_clock::now() < until && !m_stopping) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return 0;
-        if (listeningOn(port)) return pid;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return 0;
-}
-
-void CalcServer::endKernel(pid_t kernel) {
-    if (kernel <= 0) return;
-    int status = 0;
-    if (::waitpid(kernel, &status, WNOHANG) == kernel) return;
-    ::kill(kernel, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (::waitpid(kernel, &status, WNOHANG) == kernel) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(kernel, SIGKILL);
-    ::waitpid(kernel, nullptr, 0);
+    return startKernelProcess(words, port, m_config.kernelStartSeconds, m_stopping, why);
 }
 
 } // namespace standin::calc

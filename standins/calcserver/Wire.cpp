@@ -1,5 +1,7 @@
 #include "Wire.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -92,6 +94,30 @@ bool sendAll(int socket, const std::string& bytes) {
         sent += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+int bindLoopback(uint16_t port, bool listening, uint16_t* bound) {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return -1;
+    int yes = 1;
+    if (listening) ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(kLoopback);
+    address.sin_port = htons(port);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        (listening && ::listen(s, 128) != 0)) {
+        const int error = errno;
+        ::close(s);
+        errno = error;
+        return -1;
+    }
+    if (bound) {
+        socklen_t length = sizeof address;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+        *bound = ntohs(address.sin_port);
+    }
+    return s;
 }
 
 int32_t passwordAnswer(int32_t token, std::string_view password) {

@@ -46,6 +46,13 @@ private:
 // Writes everything or fails.
 bool sendAll(int socket, const std::string& bytes);
 
+// 127.0.0.1, first octet high.
+constexpr int32_t kLoopback = 0x7F000001;
+
+// A socket bound to 127.0.0.1:port (0: any), listening when asked, closed on exec; -1 on
+// failure (errno says why). `bound`, when given, receives the port bound.
+int bindLoopback(uint16_t port, bool listening, uint16_t* bound = nullptr);
+
 // The answer a client proves its password with: the 32-bit FNV-1a hash of the token's four
 // octets (most significant first) followed by the password's octets, read as a signed
 // integer. The password itself never travels.

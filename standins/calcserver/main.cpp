@@ -1,10 +1,15 @@
-// The stand-in calculation server: serves logins and kernels on loopback until interrupted.
+// The stand-in calculation server: serves logins and kernels on loopback until stopped.
 //
 //   calcserver --accounts FILE [--port N] [--kernel-port N] [--kernel PATH]
 //
 // The port defaults to 701 (which needs privilege), the kernel server's port to any free one,
 // the kernel to OskariaKernel.exe beside this program. TESSARY_STANDIN_SCRIPT names a script
 // of scripted behaviours (see CalcServer.h).
+//
+// Signals, as a daemon takes them: SIGHUP reads the accounts file again and serves on (so that
+// closing the administrator's terminal stops nothing); SIGINT and SIGTERM end every kernel,
+// charge every session and exit 0. The log goes to stderr; a start that fails says why there
+// and exits 1, a wrong option exits 2.
 
 #include "CalcServer.h"
 
@@ -61,11 +66,15 @@ int main(int argc, char** argv) {
     config.kernelCommand = standin::calc::kernelCommand(kernel);
     config.script = standin::Script::fromEnvironment();
 
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Blocked before any thread starts, so that every thread of the server leaves them to the
+    // wait below; the kernels start with none blocked.
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (int number : {SIGHUP, SIGINT, SIGTERM})
+        sigaddset(&handled, number);
+    pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+    // A log read through a pipe whose reader has gone must not end the server.
+    std::signal(SIGPIPE, SIG_IGN);
 
     standin::calc::CalcServer server(config);
     std::string error;
@@ -73,11 +82,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "calcserver: %s\n", error.c_str());
         return 1;
     }
-    std::printf("calcserver: logins on 127.0.0.1:%u, kernels on 127.0.0.1:%u\n", server.loginPort(),
-                server.kernelPort());
-    std::fflush(stdout);
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    for (;;) {
+        int number = 0;
+        if (sigwait(&handled, &number) != 0) continue;
+        if (number != SIGHUP) break;
+        server.reread();
+    }
     server.stop();
     return 0;
 }

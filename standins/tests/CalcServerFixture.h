@@ -4,7 +4,10 @@
 // reads the reply, and a server with its own accounts file and a clock the test moves on.
 
 #include "CalcServer.h"
+#include "CalcServerClient.h"
 #include "Wire.h"
+#include "platform/Exceptions.h"
+#include "platform/FileFaults.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -29,7 +32,6 @@
 
 namespace standin::calc::test {
 
-using Bytes = std::string;
 using Clock = std::chrono::steady_clock;
 
 inline Bytes b(std::initializer_list<int> octets) {
@@ -49,25 +51,6 @@ inline std::string hex(const Bytes& bytes) {
     return out;
 }
 
-inline sockaddr_in loopback(uint16_t port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-// A socket connected to 127.0.0.1:port; -1 when the connection failed.
-inline int connectTo(uint16_t port) {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = loopback(port);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
-}
-
 // Holds `done` within a bound a loaded machine keeps to; its final answer.
 inline bool eventually(const std::function<bool()>& done, int seconds = 20) {
     for (const auto until = Clock::now() + std::chrono::seconds(seconds); Clock::now() < until;) {
@@ -75,28 +58,6 @@ inline bool eventually(const std::function<bool()>& done, int seconds = 20) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
-}
-
-// Sends `request` to 127.0.0.1:port and reads until the server closes or `timeoutMs` passes.
-inline Bytes exchange(uint16_t port, const Bytes& request, int timeoutMs = 5000) {
-    int s = connectTo(port);
-    if (s < 0) return "<no connection>";
-    sendAll(s, request);
-    Bytes reply;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        until - std::chrono::steady_clock::now())
-                        .count();
-        pollfd readable{s, POLLIN, 0};
-        if (left <= 0 || ::poll(&readable, 1, static_cast<int>(left)) != 1) break;
-        char buffer[256];
-        ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        reply.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(s);
-    return reply;
 }
 
 // The whole text of the file at `path`.
@@ -114,16 +75,21 @@ inline bool portTaken(uint16_t port) {
     return taken;
 }
 
-inline Bytes login(const std::string& user) {
-    return Message().byte(1).string(user).bytes();
-}
+// Runs `each` at every write to a file, from whichever thread writes: a full disk, or the
+// administrator's edit at the moment the server writes. Installed for its lifetime, which must
+// span the server's whole life, since the slot it sits in is no lock.
+class OnEveryWrite final : public platform::FileFaults {
+public:
+    explicit OnEveryWrite(std::function<void(const std::string& path)> each)
+        : m_each(std::move(each)) {}
+    void Check(platform::FilePoint point, const std::string& path) override {
+        if (point == platform::FilePoint::Write) m_each(path);
+    }
 
-inline int32_t int32At(const Bytes& bytes, std::size_t at) {
-    uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v = v << 8 | static_cast<unsigned char>(bytes.at(at + i));
-    return static_cast<int32_t>(v);
-}
+private:
+    std::function<void(const std::string&)> m_each;
+    Installed<platform::FileFaults> m_installed{platform::gFileFaults, this};
+};
 
 class CalcServerTest : public ::testing::Test {
 protected:
@@ -161,31 +127,32 @@ protected:
         config.script = Script::parse(script);
         config.ioTimeoutMilliseconds = 2000;
         config.now = [this] { return clock.load(); };
-        config.warn = [this](const std::string& text) {
-            std::lock_guard lock(warningsMutex);
-            warnings.push_back(text);
+        config.log = [this](const std::string& text) {
+            std::lock_guard lock(m_logMutex);
+            m_log.push_back(text);
         };
         if (adjust) adjust(config);
         {
-            std::lock_guard lock(warningsMutex);
-            warnings.clear();
+            std::lock_guard lock(m_logMutex);
+            m_log.clear();
         }
         server = std::make_unique<CalcServer>(config);
         std::string error;
         ASSERT_TRUE(server->start(&error)) << error;
     }
 
+    // A server that charges and checks every 20 ms, so that the clock a test moves on shows at
+    // once.
+    void startCheckingOften(const std::function<void(ServerConfig&)>& adjust = nullptr) {
+        startServer("", {TEST_LISTENER, "-linkname", "{port}"}, [&](ServerConfig& config) {
+            config.checkMilliseconds = 20;
+            if (adjust) adjust(config);
+        });
+    }
+
     // Logs in and asks for a kernel; the kernel server's reply.
     Bytes openSession(const std::string& user, const std::string& password) {
-        Bytes accepted = exchange(server->loginPort(), login(user));
-        if (accepted.size() < 5 || accepted[0] != 0) return accepted;
-        const int32_t token = int32At(accepted, 1);
-        return exchange(server->kernelPort(), Message()
-                                                  .byte(1)
-                                                  .string(user)
-                                                  .int32(token)
-                                                  .int32(passwordAnswer(token, password))
-                                                  .bytes());
+        return openSessionAt(server->loginPort(), user, password);
     }
 
     // The kernel server's answer to a status poll, and to a logout.
@@ -206,9 +173,13 @@ protected:
         }
         return minutes;
     }
-    std::vector<std::string> warningsSaid() {
-        std::lock_guard lock(warningsMutex);
-        return warnings;
+    // The server's log so far, and the lines of it that hold `part`.
+    std::vector<std::string> logged(const std::string& part = "") {
+        std::lock_guard lock(m_logMutex);
+        std::vector<std::string> lines;
+        for (const std::string& text : m_log)
+            if (text.find(part) != std::string::npos) lines.push_back(text);
+        return lines;
     }
 
     std::string accountsPath;
@@ -217,8 +188,8 @@ protected:
     std::unique_ptr<CalcServer> server;
 
 private:
-    std::mutex warningsMutex;
-    std::vector<std::string> warnings;
+    std::mutex m_logMutex;
+    std::vector<std::string> m_log;
     std::string m_folder;
 };
 

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <future>
+#include <regex>
+#include <set>
 
 namespace standin::calc {
 namespace {
@@ -228,10 +230,8 @@ TEST_F(CalcServerTest, EverySessionIsChargedHoweverItEnds) {
         SCOPED_TRACE(c.name);
         clock = 1'000'000;
         writeAccounts("ann secret 30\n");
-        startServer("", {TEST_LISTENER, "-linkname", "{port}"}, [&](ServerConfig& config) {
-            config.checkMilliseconds = 20;
-            config.idleSessionSeconds = c.idleSeconds;
-        });
+        startCheckingOften(
+            [&](ServerConfig& config) { config.idleSessionSeconds = c.idleSeconds; });
         ASSERT_EQ(openSession("ann", "secret").size(), 8u);
         const pid_t kernel = server->kernelProcess(1);
         ASSERT_GT(kernel, 0);
@@ -254,8 +254,7 @@ TEST_F(CalcServerTest, EverySessionIsChargedHoweverItEnds) {
 // at the next minute, the balance one minute below zero, and nothing more is granted.
 TEST_F(CalcServerTest, AnAccountsSessionsShareOneBalanceAndEndTogether) {
     writeAccounts("one pw 1\nann secret 30\n");
-    startServer("", {TEST_LISTENER, "-linkname", "{port}"},
-                [](ServerConfig& config) { config.checkMilliseconds = 20; });
+    startCheckingOften();
     ASSERT_EQ(openSession("one", "pw").size(), 8u);
     ASSERT_EQ(openSession("one", "pw").size(), 8u);
     ASSERT_EQ(openSession("ann", "secret").size(), 8u);
@@ -284,8 +283,7 @@ TEST_F(CalcServerTest, AnAccountsSessionsShareOneBalanceAndEndTogether) {
 // begins.
 TEST_F(CalcServerTest, ASessionEndsAsItsAccountsLastMinuteBegins) {
     writeAccounts("two pw 2\n");
-    startServer("", {TEST_LISTENER, "-linkname", "{port}"},
-                [](ServerConfig& config) { config.checkMilliseconds = 20; });
+    startCheckingOften();
     ASSERT_EQ(openSession("two", "pw").size(), 8u);
     const pid_t kernel = server->kernelProcess(1);
     clock += 20;
@@ -298,6 +296,240 @@ TEST_F(CalcServerTest, ASessionEndsAsItsAccountsLastMinuteBegins) {
     EXPECT_TRUE(eventually([&] { return fileMinutes("two") == 0; })) << readAccounts();
     EXPECT_EQ(hex(status(1)), hex(b({3})));
     EXPECT_EQ(hex(logout(1, "two")), hex(Message().byte(0).int32(0).bytes()));
+}
+
+// Five people log in to one shared account at once and then ask for their kernels, in another
+// order: each login's token opens its own kernel.
+TEST_F(CalcServerTest, EveryLoginToASharedAccountOpensAKernelOfItsOwn) {
+    writeAccounts("class pw 60\n");
+    startServer();
+    const int people = 5;
+    std::vector<std::future<Bytes>> logins;
+    for (int i = 0; i < people; ++i)
+        logins.push_back(std::async(
+            std::launch::async, [this] { return exchange(server->loginPort(), login("class")); }));
+    std::vector<int32_t> tokens;
+    for (auto& accepted : logins) {
+        const Bytes reply = accepted.get();
+        ASSERT_GE(reply.size(), 5u) << hex(reply);
+        ASSERT_EQ(reply[0], 0);
+        tokens.push_back(int32At(reply, 1));
+    }
+    EXPECT_EQ(std::set<int32_t>(tokens.begin(), tokens.end()).size(), tokens.size());
+    std::vector<std::future<Bytes>> kernels;
+    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token)
+        kernels.push_back(std::async(std::launch::async, [this, t = *token] {
+            return exchange(server->kernelPort(), kernelRequest("class", t, "pw"));
+        }));
+    std::set<int> ids;
+    for (auto& granted : kernels) {
+        const Bytes reply = granted.get();
+        ASSERT_EQ(reply.size(), 8u) << hex(reply);
+        ids.insert(reply[1]);
+        EXPECT_EQ(int32At(reply, 4), 60);
+    }
+    EXPECT_EQ(ids, (std::set<int>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(logged("kernel refused").empty());
+}
+
+// A token opens one kernel, for the user it was issued to, within its time; the log says which
+// of these failed where the reply only says "wrong password or token".
+TEST_F(CalcServerTest, ATokenOpensOneKernelForItsUserWithinItsTime) {
+    struct Case {
+        const char* name;
+        const char* requester;
+        const char* password;
+        bool usedBefore;
+        int secondsLater;
+        int expected; // 0: granted
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"its own", "class", "pw", false, 0, 0, "kernel started"},
+        {"just within its time", "class", "pw", false, 599, 0, "kernel started"},
+        {"used already", "class", "pw", true, 0, 3, "a token not issued to this user"},
+        {"another user's", "ann", "secret", false, 0, 3, "a token not issued to this user"},
+        {"past its time", "class", "pw", false, 600, 3, "a token not issued to this user"},
+        {"with a wrong password", "class", "guess", false, 0, 3, "wrong password"},
+    };
+    writeAccounts("class pw 60\nann secret 30\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer();
+        const Bytes accepted = exchange(server->loginPort(), login("class"));
+        ASSERT_GE(accepted.size(), 5u);
+        const Bytes request = kernelRequest(c.requester, int32At(accepted, 1), c.password);
+        if (c.usedBefore) ASSERT_EQ(exchange(server->kernelPort(), request).size(), 8u);
+        clock += c.secondsLater;
+        const Bytes reply = exchange(server->kernelPort(), request);
+        if (c.expected == 0)
+            EXPECT_EQ(reply.size(), 8u) << hex(reply);
+        else
+            EXPECT_EQ(hex(reply), hex(b({c.expected})));
+        EXPECT_EQ(logged(c.logged).size(), 1u);
+        server.reset();
+    }
+}
+
+// The log in an administrator's day: every event one line with the time, the user and kernel,
+// what happened and the balance after it. Names arrive from anyone and are shown so that each
+// stays on its line; no password is ever written.
+TEST_F(CalcServerTest, EachEventIsOneLineOfTheLog) {
+    writeAccounts("ann Pw1ann 30\nbob Pw1bob 0\none Pw1one 1\n\xC3\xA9mile Pw1emile 9\n");
+    startCheckingOften([](ServerConfig& config) {
+        config.maxKernels = 2;
+        config.idleSessionSeconds = 400;
+    });
+    const std::size_t startLines = logged().size();
+    // The time as the clock gives it, the ports and processes as numbers.
+    auto normal = [](const std::string& text) {
+        return std::regex_replace(
+            std::regex_replace(text, std::regex("(port|process|127\\.0\\.0\\.1:) ?[0-9]+"), "$1 N"),
+            std::regex("^1970-01-12T"), "");
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> lines;
+    };
+    const Step steps[] = {
+        {"an unknown user",
+         [&] { exchange(server->loginPort(), login("zoe")); },
+         {"13:46:40Z zoe: login refused, no such account"}},
+        {"a name that would break the line",
+         [&] { exchange(server->loginPort(), login("a b\nc\x01\"\x81")); },
+         {"13:46:40Z \"a b\\x0Ac\\x01\\\"\\x81\": login refused, no such account"}},
+        {"no time",
+         [&] { exchange(server->loginPort(), login("bob")); },
+         {"13:46:40Z bob: login refused, no time left; balance 0 minutes"}},
+        {"a wrong password",
+         [&] { openSession("ann", "Pw1bob"); },
+         {"13:46:40Z ann: logged in; balance 30 minutes",
+          "13:46:40Z ann: kernel refused, wrong password"}},
+        {"a kernel granted",
+         [&] { openSession("ann", "Pw1ann"); },
+         {"13:46:40Z ann: logged in; balance 30 minutes",
+          "13:46:40Z ann kernel 1: kernel started on port N, process N; balance 30 minutes"}},
+        {"a name in the code page",
+         [&] { openSession("\xE9mile", "Pw1emile"); },
+         {"13:46:40Z \xC3\xA9mile: logged in; balance 9 minutes",
+          "13:46:40Z \xC3\xA9mile kernel 2: kernel started on port N, process N; balance 9 "
+          "minutes"}},
+        {"past the kernel limit",
+         [&] { openSession("ann", "Pw1ann"); },
+         {"13:46:40Z ann: logged in; balance 30 minutes",
+          "13:46:40Z ann: kernel refused, no kernel free (2 at most)"}},
+        {"a logout, three minutes of the calendar later",
+         [&] {
+             clock += 150;
+             logout(1, "ann");
+         },
+         {"13:49:10Z ann kernel 1: logged out, kernel ended, charged 3 minutes; balance 27 "
+          "minutes"}},
+        {"a logout of no session",
+         [&] { logout(7, "ann"); },
+         {"13:49:10Z ann kernel 7: logout of no session"}},
+        {"time running out",
+         [&] {
+             openSession("one", "Pw1one");
+             clock += 60;
+         },
+         {"13:49:10Z one: logged in; balance 1 minute",
+          "13:49:10Z one kernel 1: kernel started on port N, process N; balance 1 minute",
+          "13:50:10Z one kernel 1: time ran out, kernel ended, charged 1 minute; balance 0 "
+          "minutes"}},
+        {"a kernel that exits",
+         [&] { ::kill(server->kernelProcess(2), SIGKILL); },
+         {"13:50:10Z \xC3\xA9mile kernel 2: kernel exited (signal 9), charged 4 "
+          "minutes; balance 5 minutes"}},
+        {"nobody asks after the sessions that ended",
+         [&] { clock += 400; },
+         // In the order of their ids.
+         {"13:56:50Z one kernel 1: no status poll in 400 s, session ended; balance 0 minutes",
+          "13:56:50Z \xC3\xA9mile kernel 2: no status poll in 400 s, session ended; balance 5 "
+          "minutes"}},
+        {"nobody asks after a running session",
+         [&] {
+             openSession("ann", "Pw1ann");
+             clock += 400;
+         },
+         {"13:56:50Z ann: logged in; balance 27 minutes",
+          "13:56:50Z ann kernel 1: kernel started on port N, process N; balance 27 minutes",
+          "14:03:30Z ann kernel 1: no status poll in 400 s, session ended, kernel ended, charged "
+          "7 minutes; balance 20 minutes"}},
+        {"the server stops",
+         [&] {
+             openSession("ann", "Pw1ann");
+             clock += 60;
+             server->stop();
+         },
+         {"14:03:30Z ann: logged in; balance 20 minutes",
+          "14:03:30Z ann kernel 1: kernel started on port N, process N; balance 20 minutes",
+          "14:04:30Z server: stopping",
+          "14:04:30Z ann kernel 1: server stopping, kernel ended, charged 1 minute; balance 19 "
+          "minutes",
+          "14:04:30Z server: stopped"}},
+    };
+    EXPECT_EQ(normal(logged()[0]),
+              "13:46:40Z server: started; logins on 127.0.0.1: N, kernels on 127.0.0.1: N; kernel "
+              "program " TEST_LISTENER);
+    std::size_t seen = startLines;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        std::vector<std::string> lines;
+        EXPECT_TRUE(eventually([&] { return logged().size() >= seen + step.lines.size(); }));
+        const auto all = logged();
+        for (std::size_t i = seen; i < all.size(); ++i)
+            lines.push_back(normal(all[i]));
+        EXPECT_EQ(lines, step.lines);
+        seen = all.size();
+    }
+    for (const std::string& text : logged())
+        EXPECT_EQ(text.find("Pw1"), std::string::npos) << text;
+}
+
+// The disk fills while sessions run: the fault is said once, however many checks try again, and
+// the balance keeps the charges; once there is room the file takes them and the log says so.
+// Charges still unwritten at the stop are named for the administrator to take off by hand.
+TEST_F(CalcServerTest, AFullDiskIsSaidOnceAndTheChargesWaitForRoom) {
+    std::atomic<bool> full{false};
+    std::atomic<int> attempts{0};
+    OnEveryWrite disk([&](const std::string& path) {
+        if (!full) return;
+        ++attempts;
+        throw platform::FileException::FromErrno(ENOSPC, "write", path);
+    });
+    startCheckingOften();
+    ASSERT_EQ(openSession("ann", "secret").size(), 8u);
+    full = true;
+    clock += 150;
+    EXPECT_TRUE(eventually([&] { return attempts >= 10; }));
+    const auto said = logged("cannot write");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].substr(said[0].find(' ') + 1),
+              "accounts file " + accountsPath +
+                  ": cannot write the charges (No space left on device); 3 minutes kept to write "
+                  "later");
+    EXPECT_EQ(fileMinutes("ann"), 30);
+    EXPECT_EQ(hex(status(1)), hex(Message().byte(0).int32(27 + 3).bytes()));
+    EXPECT_EQ(hex(logout(1, "ann")), hex(Message().byte(0).int32(27).bytes()));
+
+    full = false;
+    EXPECT_TRUE(eventually([&] { return fileMinutes("ann") == 27; })) << readAccounts();
+    EXPECT_TRUE(eventually([&] { return logged("charges written again").size() == 1; }));
+
+    ASSERT_EQ(openSession("ann", "secret").size(), 8u);
+    full = true;
+    clock += 60;
+    EXPECT_TRUE(eventually([&] { return logged("cannot write").size() == 2; }));
+    server.reset();
+    EXPECT_EQ(fileMinutes("ann"), 27);
+    const auto owed = logged("charges not written");
+    ASSERT_EQ(owed.size(), 1u);
+    EXPECT_NE(owed[0].find(": charges not written, to be taken off by hand: ann 1 minute"),
+              std::string::npos)
+        << owed[0];
 }
 
 } // namespace

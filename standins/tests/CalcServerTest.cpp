@@ -132,6 +132,31 @@ TEST_F(CalcServerTest, AStatusPollNoticesTheKernelHasEnded) {
     EXPECT_EQ(hex(answer), hex(b({2})));
 }
 
+// Minutes past what the wire's 32 bits hold are sent as the most they hold, whatever their low
+// bits say.
+TEST_F(CalcServerTest, MinutesPastTheWiresRangeAreSentAsItsLimit) {
+    const struct {
+        const char* minutes;
+        int32_t sent;
+    } rows[] = {
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"4294967297", INT32_MAX}, // its low 32 bits say 1
+        {"99999999999999", INT32_MAX},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.minutes);
+        writeAccounts(std::string("ann secret ") + row.minutes + "\n");
+        startServer();
+        const Bytes granted = openSession("ann", "secret");
+        ASSERT_EQ(granted.size(), 8u) << hex(granted);
+        EXPECT_EQ(int32At(granted, 4), row.sent);
+        EXPECT_EQ(hex(status(1)), hex(Message().byte(0).int32(row.sent).bytes()));
+        EXPECT_EQ(hex(logout(1, "ann")), hex(Message().byte(0).int32(row.sent).bytes()));
+        server.reset();
+    }
+}
+
 TEST_F(CalcServerTest, ScriptedStatusesAndMinutesRepeatAtEveryPoll) {
     startServer("server status 1\nserver minutes 4\n");
     Bytes session = openSession("ann", "secret");
@@ -202,11 +227,14 @@ TEST_F(CalcServerTest, StartingFailsClearlyWhenThePortIsTaken) {
 }
 
 TEST(Accounts, LinesThatAreNotAccountsArePassedOver) {
-    int skipped = -1;
+    std::vector<SkippedLine> skipped;
     Accounts a = Accounts::parse("# comment\nann secret 30\n\nbob pw\ncarl pw 7 extra\n"
                                  "dan pw many\neve pw -3 # owes\n",
                                  &skipped);
-    EXPECT_EQ(skipped, 3);
+    ASSERT_EQ(skipped.size(), 3u);
+    EXPECT_EQ(skipped[0].line, 4);
+    EXPECT_EQ(skipped[1].line, 5);
+    EXPECT_EQ(skipped[2].line, 6);
     ASSERT_TRUE(a.find("ann"));
     EXPECT_EQ(a.find("ann")->minutes, 30);
     ASSERT_TRUE(a.find("eve"));
