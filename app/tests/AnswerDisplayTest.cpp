@@ -867,6 +867,43 @@ TEST_F(AnswerDisplayTest, CubicsWithoutRationalRootsAreSolved) {
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
+// Powers as typed: d/dx sin(x)^x from the derivative element comes back through its logarithm,
+// and a matrix to the T is its transpose.
+TEST_F(AnswerDisplayTest, PowersAsTypedAreCalculated) {
+    const struct {
+        const char* name;
+        std::function<void()> type;
+        const char* choice;
+        const char* copied;
+    } rows[] = {
+        {"the derivative of sin(x)^x",
+         [this] {
+             ASSERT_TRUE(Run(cmd::kElementTotalDerivative));
+             // The variable, past its order to the function.
+             QTest::keyClicks(view, "x");
+             QTest::keyClick(view, Qt::Key_Right);
+             QTest::keyClick(view, Qt::Key_Right);
+             QTest::keyClicks(view, "sin(x)^x");
+         },
+         "Differentiate", "(sin x)^x (ln(sin x) + x cot x)"},
+        {"a matrix to the T",
+         [this] {
+             Matrix("1", "2", "3", "4")();
+             QTest::keyClicks(view, "^T");
+         },
+         "Evaluate", "[[1,3],[2,4]]"},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int32_t answer = Calculate(row.type, row.choice);
+        ASSERT_NE(answer, 0);
+        EXPECT_EQ(CopiedParagraph(answer), row.copied);
+    }
+    Picture("answer-powers.png");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
 // A calculation the kernel cannot do changes nothing: the kernel's message says why, and no
 // word "$Failed" stands where the answer would have gone, in a paragraph of its own or in the
 // equation a part of which was evaluated.

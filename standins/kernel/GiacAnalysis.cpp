@@ -277,10 +277,18 @@ std::optional<vecteur> cubicRoots(const gen& difference, const gen& x) {
 gen complexSolutions(const gen& equations, const gen& variables) {
     gen found = giac::_cSolve(sequence({equations, variables}), ctx());
     if (found.type != giac::_VECT) return found;
-    if (holdsFunction(found, *giac::at_rootof) && variables.type == giac::_IDNT)
-        if (const std::optional<gen> difference = oneSide(equations))
-            if (std::optional<vecteur> roots = cubicRoots(*difference, variables))
-                found = gen(*roots, found.subtype);
+    if (variables.type == giac::_IDNT)
+        if (const std::optional<gen> difference = oneSide(equations)) {
+            if (holdsFunction(found, *giac::at_rootof))
+                if (std::optional<vecteur> roots = cubicRoots(*difference, variables))
+                    found = gen(*roots, found.subtype);
+            // Giac finds no root of a cubic with other letters in its coefficients, which is
+            // not to say it has none: a polynomial of some degree always has roots.
+            if (found._VECTptr->empty() &&
+                giac::is_strictly_positive(giac::_degree(sequence({*difference, variables}), ctx()),
+                                           ctx()))
+                throw AlgebraError(kNoClosedForm);
+        }
     std::vector<std::pair<std::vector<std::pair<double, double>>, gen>> keyed;
     for (const gen& solution : *found._VECTptr) {
         std::optional<std::vector<std::pair<double, double>>> key = complexKey(solution);

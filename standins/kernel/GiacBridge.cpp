@@ -311,29 +311,33 @@ gen quotientsNamed(const gen& g) {
     });
 }
 
-// Whether `g` holds the logarithm of a sine, cosine or other trigonometric function.
+// Whether `g` holds a sine, cosine or other trigonometric function.
+bool holdsTrigonometry(const gen& g) {
+    for (const giac::unary_function_ptr* function :
+         {giac::at_sin, giac::at_cos, giac::at_tan, giac::at_cot, giac::at_sec, giac::at_csc})
+        if (holdsFunction(g, *function)) return true;
+    return false;
+}
+
+// Whether `g` holds the logarithm of a trigonometric function.
 bool holdsLogarithmOfTrigonometry(const gen& g) {
     if (g.type == giac::_VECT)
         return std::any_of(g._VECTptr->begin(), g._VECTptr->end(), holdsLogarithmOfTrigonometry);
     if (g.type != giac::_SYMB) return false;
-    if (g.is_symb_of_sommet(giac::at_ln)) {
-        const gen& argument = g._SYMBptr->feuille;
-        for (const giac::unary_function_ptr* trigonometric :
-             {giac::at_sin, giac::at_cos, giac::at_tan, giac::at_cot, giac::at_sec, giac::at_csc})
-            if (holdsFunction(argument, *trigonometric)) return true;
-    }
+    if (g.is_symb_of_sommet(giac::at_ln) && holdsTrigonometry(g._SYMBptr->feuille)) return true;
     return holdsLogarithmOfTrigonometry(g._SYMBptr->feuille);
 }
 
 // Giac's trigonometric simplification loops for minutes on its assumptions about the angle of
 // a logarithm of a sine, and stopped by Giac's flag half way it leaves them behind in the
-// context; there it is not tried. Elsewhere it is only a candidate, so it runs in a process of
-// its own held to a few seconds of processor time (not of the clock, which a busy machine
-// would shorten). Nothing when it is not tried, fails, or runs over.
+// context; there it is not tried, nor where there is nothing trigonometric to simplify.
+// Elsewhere it is only a candidate, so it runs in a process of its own held to a second of
+// processor time (not of the clock, which a busy machine would shorten). Nothing when it is
+// not tried, fails, or runs over.
 constexpr rlim_t kTrigonometricSeconds = 1;
 
 std::optional<gen> trigonometricSimplification(const gen& g) {
-    if (holdsLogarithmOfTrigonometry(g)) return std::nullopt;
+    if (!holdsTrigonometry(g) || holdsLogarithmOfTrigonometry(g)) return std::nullopt;
     const ForkedResult run = runForked(
         [&] {
             const rlimit processor{kTrigonometricSeconds, kTrigonometricSeconds};
@@ -500,6 +504,17 @@ std::optional<IntervalEnd> boundOf(const gen& relation, const gen& x) {
     return std::nullopt;
 }
 
+// Whether `g` holds a letter that is none of `variables` (Giac's constants are no letters).
+bool holdsOtherLetters(const gen& g, const vecteur& variables) {
+    for (const gen& letter : giac::lidnt(g)) {
+        const std::string name = letter._IDNTptr->id_name;
+        if (name != "pi" && name != "euler_gamma" &&
+            std::find(variables.begin(), variables.end(), letter) == variables.end())
+            return true;
+    }
+    return false;
+}
+
 // One solution for the one variable `x`: the equation x = value, or, solving an inequality,
 // the relation Giac found as the kernel writes one: x < 2, -3 < x < 3 for the two bounds of an
 // interval, True when every x is a solution.
@@ -543,6 +558,11 @@ Expr solve(const Expr& equations, const std::vector<std::string>& variables,
                          : giac::_solve(sequence({eqs, unknowns}), ctx());
         if (answer.type != giac::_VECT) throw AlgebraError("The equation could not be solved.");
         const bool inequality = isOrdering(eqs);
+        // Giac solves an inequality with other letters as if they were positive, or not at all
+        // (x^2 < a has no solution there): its solutions depend on their signs.
+        if (inequality && holdsOtherLetters(eqs, vars))
+            throw AlgebraError("The solutions depend on the signs of the inequality's other "
+                               "letters, which are not known.");
         FromGiac back;
         std::vector<Expr> alternatives;
         for (const gen& found : *answer._VECTptr) {

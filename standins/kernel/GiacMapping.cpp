@@ -248,6 +248,9 @@ gen power(const gen& a, const gen& b) {
     return giac::symbolic(giac::at_pow, sequence({a, b}));
 }
 
+// The most derivatives of one variable taken one at a time; more are left to Giac.
+constexpr long long kLongestCount = 100;
+
 // `f` with each power u^v whose exponent holds `x` written e^(v ln u); the exponentials made
 // and the powers they stand for are added to `exponentials` and `powers`.
 gen powersAsExponentials(const gen& f, const gen& x, vecteur& exponentials, vecteur& powers) {
@@ -590,8 +593,9 @@ private:
             return result;
         }
         if (h == "TYPower" && n == 2) {
-            // The editor's sign for a matrix's transpose is the power T.
-            if (a[0].isCall("TYMatrix") && a[1].isSymbol("TYT"))
+            // A matrix to the power T (the editor's symbol for it, or the letter typed) is its
+            // transpose.
+            if (a[0].isCall("TYMatrix") && (a[1].isSymbol("TYT") || a[1].isSymbol("T")))
                 return giac::_tran(rows(a[0].args), ctx);
             const gen base = convert(a[0]);
             const gen exponent = convert(a[1]);
@@ -674,11 +678,17 @@ private:
             gen f = convert(a[0]);
             for (std::size_t i = 1; i < n; ++i) {
                 const Expr& v = a[i];
-                if (v.isCall("List", 2))
+                // {x, n}: the n-th derivative, one at a time while n is a count a person writes.
+                bool counted = false;
+                const long long times = v.isCall("List", 2) ? v.args[1].toInteger(&counted) : 1;
+                if (v.isCall("List", 2) && (!counted || times < 0 || times > kLongestCount)) {
                     f = giac::symbolic(giac::at_derive,
                                        sequence({f, convert(v.args[0]), convert(v.args[1])}));
-                else
-                    f = derivative(f, convert(v));
+                    continue;
+                }
+                const gen variable = convert(v.isCall("List", 2) ? v.args[0] : v);
+                for (long long k = 0; k < times; ++k)
+                    f = derivative(f, variable);
             }
             return f;
         }

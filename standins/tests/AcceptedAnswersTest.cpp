@@ -235,6 +235,8 @@ std::vector<Case> cases() {
         {"a matrix to the T is its transpose",
          evaluate(kEvaluate, pow(matrix({{1, 2, 3}, {4, 5, 6}}), sym("TYT"))),
          matrix({{1, 4}, {2, 5}, {3, 6}})},
+        {"a matrix to the letter T typed",
+         evaluate(kEvaluate, pow(matrix({{1, 2}, {3, 4}}), sym("T"))), matrix({{1, 3}, {2, 4}})},
         {"a matrix to the T simplified",
          fn("TYSimplify", {pow(matrix({{1, 2}, {3, 4}}), sym("TYT"))}), matrix({{1, 3}, {2, 4}})},
         {"a matrix squared is its matrix power",
@@ -274,6 +276,10 @@ std::vector<Case> cases() {
          evaluate(kSolve, eq(times({x(), pow(sym("e"), x())}), num(1))), sym("$Failed"),
          "The answer has no closed form the kernel can write."},
 
+        {"a cubic with another letter is not said to have no roots",
+         evaluate(kSolve, eq(plus({pow(x(), num(3)), times({sym("a"), x()}), num(1)}), num(0))),
+         sym("$Failed"), "The answer has no closed form the kernel can write."},
+
         // Inequalities answer as inequalities.
         {"x^2 - 5x + 6 > 0",
          evaluate(kSolve, relation({plus({pow(x(), num(2)), times({num(-5), x()}), num(6)}),
@@ -290,6 +296,10 @@ std::vector<Case> cases() {
          evaluate(kSolve,
                   relation({fn("TYAbs", {plus({x(), num(-1)})}), sym("LessEqual"), num(2)})),
          relation({num(-1), sym("LessEqual"), x(), sym("LessEqual"), num(3)})},
+        {"an inequality whose solutions depend on another letter",
+         evaluate(kSolve, relation({pow(x(), num(2)), sym("Less"), sym("a")})), sym("$Failed"),
+         "The solutions depend on the signs of the inequality's other letters, which are not "
+         "known."},
         {"x^2 + 1 > 0 holds for every x",
          evaluate(kSolve, relation({plus({pow(x(), num(2)), num(1)}), sym("Greater"), num(0)})),
          sym("True")},
