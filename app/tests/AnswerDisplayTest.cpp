@@ -735,11 +735,6 @@ TEST_F(AnswerDisplayTest, ADivergentIntegralIsLeftAsItIsWithTheKernelsMessage) {
     StartWithDocument();
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.integrand) + " from " + row.lower + " to " + row.upper);
-        QString told;
-        shelltest::WhenModalOpens(frame, [&](QWidget* window) {
-            if (auto* box = qobject_cast<QMessageBox*>(window)) told = box->text();
-            static_cast<QDialog*>(window)->accept();
-        });
         const auto integral = [&] {
             // The integrand, then the variable, back into the integrand and from there down
             // to the lower bound and up past the integrand to the upper one.
@@ -755,7 +750,8 @@ TEST_F(AnswerDisplayTest, ADivergentIntegralIsLeftAsItIsWithTheKernelsMessage) {
             QTest::keyClick(view, Qt::Key_Up);
             QTest::keyClicks(view, row.upper);
         };
-        const int32_t answer = Calculate(integral, "Integrate");
+        int32_t answer = 0;
+        const QString told = Told([&] { answer = Calculate(integral, "Integrate"); });
         ASSERT_NE(answer, 0);
         const std::string typed = CopiedParagraph(answer - 1);
         SCOPED_TRACE("typed " + typed);
