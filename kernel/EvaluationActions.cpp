@@ -28,12 +28,13 @@ private:
     TAction& m_action;
 };
 
-// An answer that puts nothing into the document: the user cancelled, or the request could
-// not be sent or read (a paragraph saying only "error" would be no result). A calculation
-// the kernel could not do answers "$Failed", which is shown like any answer so that the user
-// sees it failed; program text that failed places nothing.
+// An answer that puts nothing into the document: the user cancelled, the kernel could not do
+// the calculation ("$Failed", after its message saying why; placed, it would stand in the
+// equation as a word), or the request could not be sent or read (a paragraph saying only
+// "error" would be no result).
 bool IsNoResult(const ExprNode& answer) {
-    return IsSymbolNamed(answer, "$Canceled") || dynamic_cast<const ErrorNode*>(&answer) != nullptr;
+    return IsSymbolNamed(answer, "$Canceled") || IsSymbolNamed(answer, "$Failed") ||
+           dynamic_cast<const ErrorNode*>(&answer) != nullptr;
 }
 
 CompSequence::OwnedPara ResultPara(const ExprHolder& holder) {
@@ -128,7 +129,10 @@ void CalculationAction::Compute() {
     {
         WorkingStatus working(*this);
         NodePtr answer = Evaluate();
-        if (!answer || IsNoResult(*answer)) m_placement = placement::kNothing;
+        // A plot that receives "$Failed" keeps what it showed and says so in the status line.
+        const bool failedPlot =
+            m_placement == placement::kIntoPlot && answer && IsSymbolNamed(*answer, "$Failed");
+        if (!answer || (IsNoResult(*answer) && !failedPlot)) m_placement = placement::kNothing;
         if (m_placement == placement::kIntoPlot)
             graphingError = !PlaceIntoPlot(std::move(answer));
         else
@@ -230,8 +234,7 @@ int32_t StringEvaluateAction::DoIt() {
         {
             WorkingStatus working(*this);
             NodePtr answer = m_session.StringEvaluate(*m_code);
-            if (!answer || IsNoResult(*answer) || IsSymbolNamed(*answer, "$Failed") ||
-                seq == nullptr || m_lastParagraph <= 0) {
+            if (!answer || IsNoResult(*answer) || seq == nullptr || m_lastParagraph <= 0) {
                 m_placement = placement::kNothing;
                 m_after.CaretAtEnd();
             } else {

@@ -170,6 +170,48 @@ protected:
         };
     }
 
+    // A Symbols bar button by the character it shows.
+    void Symbol(char32_t shown) {
+        const int32_t id = shelltest::SymbolCommand(shown);
+        ASSERT_NE(id, 0) << "no such sign on the Symbols bar";
+        ASSERT_TRUE(Run(id));
+    }
+    // The text of the kernel's message while `run` runs (it is confirmed), or "" when none
+    // came.
+    QString Told(const std::function<void()>& run) {
+        QString told;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, view, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            told = box->text();
+            box->accept();
+        });
+        poll.start();
+        run();
+        return told;
+    }
+    // A 2 by 2 matrix from the Element menu, its cells typed in turn; the caret after it.
+    std::function<void()> Matrix(const char* a, const char* b, const char* c, const char* d) {
+        return [=] {
+            shelltest::WhenModalOpens(frame, [](QWidget* window) {
+                for (const char* field : {"1000", "1001"}) {
+                    auto* count = window->findChild<QLineEdit*>(QString::fromLatin1(field));
+                    count->selectAll();
+                    QTest::keyClicks(count, QStringLiteral("2"));
+                }
+                window->findChild<QPushButton*>(QStringLiteral("1"))->click();
+            });
+            ASSERT_TRUE(Run(cmd::kElementFraction + 12));
+            for (const char* cell : {a, b, c, d}) {
+                if (cell != a) QTest::keyClick(view, Qt::Key_Tab);
+                QTest::keyClicks(view, cell);
+            }
+            QTest::keyClick(view, Qt::Key_Right);
+        };
+    }
+
     std::unique_ptr<QTemporaryDir> m_exports;
 };
 
@@ -693,11 +735,6 @@ TEST_F(AnswerDisplayTest, ADivergentIntegralIsLeftAsItIsWithTheKernelsMessage) {
     StartWithDocument();
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.integrand) + " from " + row.lower + " to " + row.upper);
-        QString told;
-        shelltest::WhenModalOpens(frame, [&](QWidget* window) {
-            if (auto* box = qobject_cast<QMessageBox*>(window)) told = box->text();
-            static_cast<QDialog*>(window)->accept();
-        });
         const auto integral = [&] {
             // The integrand, then the variable, back into the integrand and from there down
             // to the lower bound and up past the integrand to the upper one.
@@ -713,7 +750,8 @@ TEST_F(AnswerDisplayTest, ADivergentIntegralIsLeftAsItIsWithTheKernelsMessage) {
             QTest::keyClick(view, Qt::Key_Up);
             QTest::keyClicks(view, row.upper);
         };
-        const int32_t answer = Calculate(integral, "Integrate");
+        int32_t answer = 0;
+        const QString told = Told([&] { answer = Calculate(integral, "Integrate"); });
         ASSERT_NE(answer, 0);
         const std::string typed = CopiedParagraph(answer - 1);
         SCOPED_TRACE("typed " + typed);
@@ -751,6 +789,184 @@ TEST_F(AnswerDisplayTest, SolveAnswersComplexRoots) {
     EXPECT_NE(roots.find("x = 2"), std::string::npos) << roots;
     EXPECT_EQ(std::count(roots.begin(), roots.end(), 'i'), 2) << roots;
     Picture("answer-complex-roots.png");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// Inequalities are offered Solve as equations are, and answer as inequalities: the bounds of
+// an interval in one chain.
+TEST_F(AnswerDisplayTest, InequalitiesAreSolvedToInequalities) {
+    const struct {
+        const char* name;
+        std::function<void()> type;
+        const char* copied;
+    } rows[] = {
+        {"a quadratic above zero", Typed("x^2-5x+6>0"), "x < 2 or x > 3"},
+        {"an absolute value below three",
+         [this] {
+             ASSERT_TRUE(Run(cmd::kElementFraction + 17));
+             QTest::keyClicks(view, "x");
+             QTest::keyClick(view, Qt::Key_Right);
+             QTest::keyClicks(view, "<3");
+         },
+         "-3 < x < 3"},
+        {"greater or equal from the Symbols bar",
+         [this] {
+             QTest::keyClicks(view, "3x-2");
+             Symbol(U'\u2265');
+             QTest::keyClicks(view, "x+4");
+         },
+         "x \xE2\x89\xA5 3"},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int32_t answer = Calculate(row.type, "Solve");
+        ASSERT_NE(answer, 0);
+        EXPECT_EQ(CopiedLastParagraph().toStdString(), row.copied);
+    }
+    Picture("answer-inequalities.png");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// A cubic without a rational root is solved, not failed: three real roots as cosines, one real
+// root and two complex ones in real cube roots.
+TEST_F(AnswerDisplayTest, CubicsWithoutRationalRootsAreSolved) {
+    const struct {
+        const char* typed;
+        int imaginary;      // roots with an imaginary part
+        const char* copied; // null: not compared whole
+    } rows[] = {
+        {"x^3-3x+1=0", 0,
+         "x = -2 cos(\xCF\x80/9) or x = 2 cos((4 \xCF\x80)/9) or x = 2 cos((2 \xCF\x80)/9)"},
+        {"x^3+x+1=0", 2, nullptr},
+        {"x^3-2x-5=0", 2, nullptr},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        const int32_t answer = Calculate(Typed(row.typed), "Solve");
+        ASSERT_NE(answer, 0);
+        const std::string roots = CopiedParagraph(answer);
+        int solutions = 0;
+        int imaginary = 0;
+        for (size_t at = roots.find("x = "); at != std::string::npos;
+             at = roots.find("x = ", at + 1)) {
+            ++solutions;
+            const size_t next = roots.find(" or ", at);
+            if (roots.substr(at, next - at).find(" i ") != std::string::npos) ++imaginary;
+        }
+        EXPECT_EQ(solutions, 3) << roots;
+        EXPECT_EQ(imaginary, row.imaginary) << roots;
+        if (row.copied) EXPECT_EQ(roots, row.copied);
+    }
+    Picture("answer-cubics.png");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// Powers as typed: d/dx sin(x)^x from the derivative element comes back through its logarithm,
+// and a matrix to the T is its transpose.
+TEST_F(AnswerDisplayTest, PowersAsTypedAreCalculated) {
+    const struct {
+        const char* name;
+        std::function<void()> type;
+        const char* choice;
+        const char* copied;
+    } rows[] = {
+        {"the derivative of sin(x)^x",
+         [this] {
+             ASSERT_TRUE(Run(cmd::kElementTotalDerivative));
+             // The variable, past its order to the function.
+             QTest::keyClicks(view, "x");
+             QTest::keyClick(view, Qt::Key_Right);
+             QTest::keyClick(view, Qt::Key_Right);
+             QTest::keyClicks(view, "sin(x)^x");
+         },
+         "Differentiate", "(sin x)^x (ln(sin x) + x cot x)"},
+        {"a matrix to the T",
+         [this] {
+             Matrix("1", "2", "3", "4")();
+             QTest::keyClicks(view, "^T");
+         },
+         "Evaluate", "[[1,3],[2,4]]"},
+    };
+    StartWithDocument();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int32_t answer = Calculate(row.type, row.choice);
+        ASSERT_NE(answer, 0);
+        EXPECT_EQ(CopiedParagraph(answer), row.copied);
+    }
+    Picture("answer-powers.png");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// A calculation the kernel cannot do changes nothing: the kernel's message says why, and no
+// word "$Failed" stands where the answer would have gone, in a paragraph of its own or in the
+// equation a part of which was evaluated.
+TEST_F(AnswerDisplayTest, AFailedCalculationChangesNothingAndSaysWhy) {
+    StartWithDocument();
+    // Runs the offer `choice` on the selection: nothing changes, and the kernel says `why`.
+    const auto failsWith = [&](const char* choice, const char* why) {
+        const int32_t command = ChoiceId(choice);
+        ASSERT_NE(command, 0) << Status().toStdString();
+        const auto before = Saved();
+        EXPECT_EQ(Told([&] { ASSERT_TRUE(Run(command)); }).toStdString(), why);
+        EXPECT_EQ(Page().GetCount(), 1);
+        EXPECT_EQ(Saved(), before) << "the document is as it was";
+        EXPECT_FALSE(Enabled(cmd::kEditUndo)) << "nothing was done to undo";
+        EXPECT_TRUE(session->IsConnected());
+        EXPECT_FALSE(session->IsBusy());
+    };
+
+    // x e^x = 1, whose solution is a function the kernel has no name for.
+    ASSERT_TRUE(Run(cmd::kParaPlainEquation));
+    QTest::keyClicks(view, "x*e^x");
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClicks(view, "=1");
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    failsWith("Solve", "The answer has no closed form the kernel can write.");
+
+    // The inverse of a singular matrix, evaluated where it stands in an equation.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QTest::keyClicks(view, "y=");
+    Matrix("1", "2", "2", "4")();
+    QTest::keyClicks(view, "^-1");
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClick(view, Qt::Key_Home);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    failsWith("Evaluate", "The matrix is singular: it has no inverse.");
+    Picture("answer-failed-unchanged.png");
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// No calculation runs on unseen: past the kernel's limit (a second here) it is stopped as
+// Escape stops it, the kernel says so, the document stays as it was and the kernel goes on.
+TEST_F(AnswerDisplayTest, ACalculationPastTheKernelsLimitIsStoppedWithItsReason) {
+    StartWithDocument("on TYEvaluate time-limit 1\n");
+    ASSERT_TRUE(Run(cmd::kParaPlainEquation));
+    // Two primes of 50 digits multiplied: factoring it takes hours.
+    QTest::keyClicks(view,
+                     "300000000000000000000000000000000000000000000000860000000000000000000000"
+                     "000000000000000000000000531");
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    const int32_t factor = ChoiceId("Factor");
+    ASSERT_NE(factor, 0);
+    const auto before = Saved();
+    const QString told = Told([&] { ASSERT_TRUE(Run(factor)); });
+    EXPECT_EQ(told.toStdString(), "The calculation was stopped: it took longer than 1 second.");
+    EXPECT_EQ(Page().GetCount(), 1);
+    EXPECT_EQ(Saved(), before);
+    EXPECT_FALSE(Enabled(cmd::kEditUndo));
+    EXPECT_TRUE(session->IsConnected());
+    EXPECT_FALSE(session->IsBusy());
+
+    const int32_t answer = Calculate(Typed("360"), "Factor");
+    ASSERT_NE(answer, 0);
+    EXPECT_EQ(CopiedLastParagraph().toStdString(), "2^3*3^2*5");
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 

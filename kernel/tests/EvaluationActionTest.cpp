@@ -113,6 +113,10 @@ TEST_F(LineCalculationTest, AnswersThatPlaceNothingLeaveTheDocumentAndCannotBeUn
         {"cancelled", ReturnSymbol("$Canceled"), placement::kNewParagraphAfter},
         {"cancelled, where it would replace the line", ReturnSymbol("$Canceled"),
          placement::kReplaceParagraph},
+        // The kernel could not do it, and has said why in its message.
+        {"failed", ReturnSymbol("$Failed"), placement::kNewParagraphAfter},
+        {"failed, where it would replace the line", ReturnSymbol("$Failed"),
+         placement::kReplaceParagraph},
         {"placement nothing", SumAnswer(), placement::kNothing},
         {"constant letter with no palette", SumAnswer(), placement::kDeclareConstant},
         // Last, since the kernel is gone after it: the request answers the error tree.
@@ -134,29 +138,6 @@ TEST_F(LineCalculationTest, AnswersThatPlaceNothingLeaveTheDocumentAndCannotBeUn
         EXPECT_FALSE(view.selection.HasExtent());
         EXPECT_EQ(view.selection.start.index, 4);
         EXPECT_EQ(view.status, "");
-        slot.Clear();
-    }
-}
-
-// Unlike program text, a calculation the kernel could not do shows its "$Failed" where the
-// answer goes, as one undoable step.
-TEST_F(LineCalculationTest, AFailedCalculationIsShownLikeAnyAnswer) {
-    struct Case {
-        int32_t placement;
-        const char* document;
-    };
-    const Case cases[] = {
-        {placement::kNewParagraphAfter, "3:ab | 5:x+1 | 5:$Failed | 3:cd"},
-        {placement::kReplaceParagraph, "3:ab | 5:$Failed | 3:cd"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.placement);
-        const auto before = Saved();
-        ASSERT_TRUE(CalculateLine(ReturnSymbol("$Failed"), 7, c.placement));
-        EXPECT_EQ(Doc(), c.document);
-        EXPECT_TRUE(slot.GetLastAction()->CanUndo());
-        slot.UndoCommand();
-        EXPECT_EQ(Saved(), before);
         slot.Clear();
     }
 }

@@ -374,18 +374,6 @@ TEST_F(EvaluationProcess, AnIntegralBesideAConstantGainsTheNextConstant) {
     }
 }
 
-// A kernel that cannot do the calculation says so where the answer would go, and the step
-// undoes like any other.
-TEST_F(EvaluationProcess, AFailedCalculationShowsItsFailure) {
-    StartKernel("on TYEvaluate answer failed\n");
-    CompList* line = NewLine([](CompList& l) { Type(l, "x+1"); });
-    const auto before = Saved();
-    ASSERT_TRUE(Run(TreeOf(line), "Factor"));
-    EXPECT_EQ(Doc(), "3:ab | 5:x+1 | 5:$Failed | 5:x+1 | 3:cd");
-    EXPECT_TRUE(host.messages.empty()) << host.messages[0];
-    ExpectUndoAndRedo(before);
-}
-
 // Kernels that give no answer to place: the document stays as it was, nothing can be undone,
 // and the session goes on (or, when the kernel died, is closed with one message).
 TEST_F(EvaluationProcess, NoAnswerLeavesTheDocumentUnchanged) {
@@ -395,9 +383,15 @@ TEST_F(EvaluationProcess, NoAnswerLeavesTheDocumentUnchanged) {
         bool interrupt; // Escape while the kernel computes
         bool connectedAfter;
         const char* message; // the start of the one message expected; null: none
+        bool told = false;   // the kernel says why in its own message first
     };
     const Row rows[] = {
         {"the kernel cancels", "on TYEvaluate answer canceled\n", false, true, nullptr},
+        {"the kernel could not do it", "on TYEvaluate answer failed\n", false, true, nullptr},
+        {"a calculation past the kernel's time limit",
+         "on TYEvaluate time-limit 1\n"
+         "on TYEvaluate slow 20\n",
+         false, true, nullptr, true},
         {"a slow calculation interrupted", "on TYEvaluate slow 20\n", true, true, nullptr},
         // Told it was aborted, the person expects nothing from it: the late answer is read
         // and dropped.
@@ -409,6 +403,7 @@ TEST_F(EvaluationProcess, NoAnswerLeavesTheDocumentUnchanged) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         host.messages.clear();
+        host.kernelRequests.clear();
         StartKernel(row.script);
         const pid_t kernelProcess = session->KernelProcess();
         CompList* line = NewLine([](CompList& l) {
@@ -440,6 +435,7 @@ TEST_F(EvaluationProcess, NoAnswerLeavesTheDocumentUnchanged) {
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->GetPlacement(), kernel::placement::kNothing);
         EXPECT_EQ(session->IsConnected(), row.connectedAfter);
+        EXPECT_EQ(host.kernelRequests, row.told ? std::vector<int32_t>{6} : std::vector<int32_t>{});
         if (row.message) {
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_EQ(host.messages[0].rfind(row.message, 0), 0u) << host.messages[0];

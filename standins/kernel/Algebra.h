@@ -5,7 +5,8 @@
 // built as C++17, so nothing else pays their cost.
 //
 // Every call runs on the kernel's request thread. A call that the interrupt stops throws
-// `Interrupted`; one that cannot map or compute its input throws `AlgebraError`. The
+// `Interrupted`; one that cannot map or compute its input throws `AlgebraError`, whose text
+// tells the person why (the kernel says it before it answers "$Failed"). The
 // computations run in a child process that the interrupt kills (Forked.h); what they change
 // in the algebra's state (the code's assignments, its settings, its random numbers) is taken
 // over when they finish, and an interrupted one changes nothing.
@@ -23,6 +24,7 @@ namespace standin::algebra {
 struct Interrupted : std::runtime_error {
     Interrupted() : std::runtime_error("interrupted") {}
 };
+// Its text is a sentence for the person: "The matrix is singular.", never the algebra's own.
 struct AlgebraError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

@@ -49,7 +49,8 @@ std::vector<Record> evaluationChoices(const Expr& node, const algebra::Settings&
     if (node.isCall("TYLimit")) out.push_back({kLimit, "Limit", kNewParagraphAfter});
     if (node.isCall("TYSum")) out.push_back({kSumProduct, "Sum", kNewParagraphAfter});
     if (node.isCall("TYProduct")) out.push_back({kSumProduct, "Product", kNewParagraphAfter});
-    if (equations && letters) {
+    // An inequality is solved as an equation is: x^2 - 5 x + 6 > 0 to x < 2 or x > 3.
+    if ((equations || isInequality(node)) && letters) {
         out.push_back({kSolve, "Solve", kNewParagraphAfter});
         out.push_back({kSolveFor, "Solve for...", kNewParagraphAfter});
     }

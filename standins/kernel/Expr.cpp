@@ -112,6 +112,15 @@ bool asEquation(const Expr& e, const Expr** left, const Expr** right) {
     return true;
 }
 
+bool isInequality(const Expr& e) {
+    if (!e.isCall("TYInequality") || e.args.size() < 3 || e.args.size() % 2 == 0) return false;
+    for (std::size_t i = 1; i < e.args.size(); i += 2)
+        if (!e.args[i].isSymbol("Less") && !e.args[i].isSymbol("LessEqual") &&
+            !e.args[i].isSymbol("Greater") && !e.args[i].isSymbol("GreaterEqual"))
+            return false;
+    return true;
+}
+
 Expr negated(Expr e) {
     if (e.isNumber()) {
         if (!e.text.empty() && e.text[0] == '-')

@@ -67,6 +67,10 @@ Expr equation(Expr left, Expr right);
 // True when `e` is an equation a = b in either form; the sides are stored through the pointers.
 bool asEquation(const Expr& e, const Expr** left = nullptr, const Expr** right = nullptr);
 
+// True when `e` is an inequality in the program's own form: a < b, a >= b, or a chain of such
+// links (a < b <= c).
+bool isInequality(const Expr& e);
+
 // -e, written the way a person would: a number changes sign, a product's leading number
 // changes sign (a leading 1 that becomes -1 stays), anything else gets a factor -1 in front.
 Expr negated(Expr e);

@@ -189,6 +189,17 @@ std::optional<std::vector<std::pair<double, double>>> complexKey(const gen& solu
 
 } // namespace
 
+bool isOrdering(const gen& g) {
+    if (g.type != giac::_SYMB) return false;
+    const giac::unary_function_ptr& op = g._SYMBptr->sommet;
+    if (op == giac::at_inferieur_strict || op == giac::at_superieur_strict ||
+        op == giac::at_inferieur_egal || op == giac::at_superieur_egal)
+        return true;
+    const gen& parts = g._SYMBptr->feuille;
+    return op == giac::at_and && parts.type == giac::_VECT &&
+           std::all_of(parts._VECTptr->begin(), parts._VECTptr->end(), isOrdering);
+}
+
 bool polynomialEquations(const gen& equations, const vecteur& variables) {
     const vecteur all = equations.type == giac::_VECT ? *equations._VECTptr : vecteur(1, equations);
     if (all.empty()) return false;
@@ -202,9 +213,82 @@ bool polynomialEquations(const gen& equations, const vecteur& variables) {
     return true;
 }
 
+namespace {
+
+bool isRationalNumber(const gen& g) {
+    return g.type == giac::_INT_ || g.type == giac::_ZINT || g.type == giac::_FRAC;
+}
+
+// The real cube root of a real number: Giac's power 1/3 of a negative number is a complex root.
+gen realCubeRoot(const gen& y) {
+    if (giac::is_zero(y)) return y;
+    const gen third = gen(1) / gen(3);
+    if (giac::is_strictly_positive(-y, ctx()))
+        return -giac::symbolic(giac::at_pow, sequence({-y, third}));
+    return giac::symbolic(giac::at_pow, sequence({y, third}));
+}
+
+// The roots of a cubic a x^3 + b x^2 + c x + d with rational coefficients, which Giac leaves as
+// roots of polynomials of its own when none is rational. One real root and two complex ones
+// come in real cube roots (Cardano's formulas); three real roots, whose radicals would be cube
+// roots of complex numbers, come as cosines of a third of an angle (2 cos(2 pi/9) for
+// x^3 - 3 x + 1). Nothing when `difference` is no such cubic in `x`.
+std::optional<vecteur> cubicRoots(const gen& difference, const gen& x) {
+    const gen coefficients = giac::_coeff(sequence({difference, x}), ctx());
+    if (coefficients.type != giac::_VECT || coefficients._VECTptr->size() != 4) return std::nullopt;
+    const vecteur& k = *coefficients._VECTptr;
+    if (!std::all_of(k.begin(), k.end(), isRationalNumber)) return std::nullopt;
+    const auto evaluated = [](const gen& g) { return giac::eval(g, 1, ctx()); };
+    const gen b = k[1] / k[0], c = k[2] / k[0], d = k[3] / k[0];
+    // x = t - b/3 takes the square term away: t^3 + p t + q = 0.
+    const gen shift = -b / 3;
+    const gen p = c - b * b / 3;
+    const gen q = gen(2) * b * b * b / 27 - b * c / 3 + d;
+    const gen discriminant = q * q / 4 + p * p * p / 27;
+    vecteur roots;
+    if (giac::is_strictly_positive(discriminant, ctx())) {
+        const gen root = evaluated(giac::symbolic(giac::at_sqrt, discriminant));
+        const gen u = realCubeRoot(evaluated(-q / 2 + root));
+        const gen v = realCubeRoot(evaluated(-q / 2 - root));
+        const gen imaginary =
+            gen(gen(0), gen(1)) * evaluated(giac::symbolic(giac::at_sqrt, gen(3))) / 2 * (u - v);
+        roots = vec(
+            {u + v + shift, -(u + v) / 2 - imaginary + shift, -(u + v) / 2 + imaginary + shift});
+    } else if (giac::is_strictly_positive(-discriminant, ctx())) {
+        const gen radius = 2 * evaluated(giac::symbolic(giac::at_sqrt, -p / 3));
+        const gen angle =
+            giac::symbolic(giac::at_acos,
+                           gen(3) * q / (gen(2) * p) * giac::symbolic(giac::at_sqrt, gen(-3) / p)) /
+            3;
+        for (int turn = 0; turn < 3; ++turn)
+            roots.push_back(
+                radius * giac::symbolic(giac::at_cos, angle - gen(2 * turn) * engine().pi / 3) +
+                shift);
+    } else {
+        return std::nullopt; // a repeated root, which is rational
+    }
+    for (gen& r : roots)
+        r = evaluated(r);
+    return roots;
+}
+
+} // namespace
+
 gen complexSolutions(const gen& equations, const gen& variables) {
-    const gen found = giac::_cSolve(sequence({equations, variables}), ctx());
+    gen found = giac::_cSolve(sequence({equations, variables}), ctx());
     if (found.type != giac::_VECT) return found;
+    if (variables.type == giac::_IDNT)
+        if (const std::optional<gen> difference = oneSide(equations)) {
+            if (holdsFunction(found, *giac::at_rootof))
+                if (std::optional<vecteur> roots = cubicRoots(*difference, variables))
+                    found = gen(*roots, found.subtype);
+            // Giac finds no root of a cubic with other letters in its coefficients, which is
+            // not to say it has none: a polynomial of some degree always has roots.
+            if (found._VECTptr->empty() &&
+                giac::is_strictly_positive(giac::_degree(sequence({*difference, variables}), ctx()),
+                                           ctx()))
+                throw AlgebraError(kNoClosedForm);
+        }
     std::vector<std::pair<std::vector<std::pair<double, double>>, gen>> keyed;
     for (const gen& solution : *found._VECTptr) {
         std::optional<std::vector<std::pair<double, double>>> key = complexKey(solution);

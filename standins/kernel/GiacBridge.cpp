@@ -6,6 +6,9 @@
 #include "GiacMapping.h"
 #include "RealDigits.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -35,6 +38,10 @@ std::vector<std::string>& notes() {
     static std::vector<std::string> found;
     return found;
 }
+
+// What the person is told of a failure whose reason is Giac's own.
+constexpr const char* kNotComputed = "The calculation could not be done.";
+constexpr const char* kEndedAbnormally = "The calculation ended abnormally.";
 
 std::mutex& computationMutex() {
     static std::mutex mutex;
@@ -71,7 +78,7 @@ auto computedHere(F&& body) -> decltype(body()) {
         giac::interrupted = false;
         engine().drain();
         if (stopped) throw Interrupted();
-        throw AlgebraError(e.what());
+        throw AlgebraError(kNotComputed);
     }
 }
 
@@ -206,7 +213,7 @@ auto guarded(F&& body) -> decltype(body()) {
     case ForkedEnd::Interrupted:
         throw Interrupted();
     case ForkedEnd::Died:
-        throw AlgebraError("the computation ended abnormally");
+        throw AlgebraError(kEndedAbnormally);
     case ForkedEnd::Answered:
         break;
     }
@@ -225,8 +232,8 @@ auto guarded(F&& body) -> decltype(body()) {
             notes().push_back(std::move(note));
         }
         engine().drain();
-    } catch (const std::exception& e) {
-        throw AlgebraError(e.what());
+    } catch (const std::exception&) {
+        throw AlgebraError(kEndedAbnormally);
     }
     if (outcome == kStopped) throw Interrupted();
     if (outcome == kRefused) throw AlgebraError(refusal);
@@ -248,48 +255,6 @@ bool isInteger(const gen& g) {
 
 bool isRational(const gen& g) {
     return isInteger(g) || g.type == giac::_FRAC;
-}
-
-// Giac's antiderivative keeps the integrand's numbers apart from its own (2*x^2/2 for 2x):
-// each product's exact numbers made one coefficient cancel as a person would write them, and
-// nothing else of the answer's shape changes.
-gen numbersGathered(const gen& g) {
-    if (g.type == giac::_VECT) {
-        vecteur items;
-        for (const gen& item : *g._VECTptr)
-            items.push_back(numbersGathered(item));
-        return gen(items, g.subtype);
-    }
-    if (g.type != giac::_SYMB) return g;
-    const gen leaf = numbersGathered(g._SYMBptr->feuille);
-    if (!g.is_symb_of_sommet(giac::at_prod) || leaf.type != giac::_VECT)
-        return giac::symbolic(g._SYMBptr->sommet, leaf);
-    gen coefficient(1);
-    int numbers = 0;
-    vecteur rest;
-    for (const gen& factor : *leaf._VECTptr) {
-        if (isRational(factor)) {
-            coefficient = coefficient * factor;
-            ++numbers;
-        } else if (factor.is_symb_of_sommet(giac::at_inv) && isRational(factor._SYMBptr->feuille) &&
-                   !giac::is_zero(factor._SYMBptr->feuille)) {
-            coefficient = coefficient / factor._SYMBptr->feuille;
-            ++numbers;
-        } else {
-            rest.push_back(factor);
-        }
-    }
-    if (numbers < 2) return giac::symbolic(giac::at_prod, leaf);
-    // Giac's own shape for a fraction times a term: the numerator first, the denominator last.
-    const gen top = coefficient.type == giac::_FRAC ? coefficient._FRACptr->num : coefficient;
-    vecteur factors;
-    if (!giac::is_one(top) || rest.empty()) factors.push_back(top);
-    for (const gen& factor : rest)
-        factors.push_back(factor);
-    if (coefficient.type == giac::_FRAC)
-        factors.push_back(giac::symbolic(giac::at_inv, coefficient._FRACptr->den));
-    if (factors.size() == 1) return factors.front();
-    return giac::symbolic(giac::at_prod, gen(factors, giac::_SEQ__VECT));
 }
 
 // The size of an expression as a person reads it: one for every number, name and operation
@@ -321,40 +286,165 @@ std::size_t expressionSize(const gen& g) {
     }
 }
 
-// The shortest of Giac's general and trigonometric simplifications of `g` and `g` itself, each
-// with the numbers of its products cancelled: Giac's general simplification rewrites sines and
-// cosines through tangents of half angles, which makes x cos x + sin x three times as long, so
-// taken alone it would answer Simplify with something worse than what it was given. On equal
-// sizes a simplification is preferred to the expression as given (x + x becomes 2 x).
-gen simplest(const gen& g) {
-    using Simplification = gen (*)(const gen&, const giac::context*);
-    const Simplification simplifications[] = {giac::_simplify, giac::_trigsimplify};
-    gen best = numbersGathered(g);
-    std::size_t bestSize = expressionSize(best);
-    bool simplified = false;
-    for (const Simplification simplify : simplifications) {
-        gen candidate;
+// A product's cos u over sin u named cot u, and sin u over cos u tan u: how a person writes the
+// derivative of ln sin x.
+gen quotientsNamed(const gen& g) {
+    return productsRewritten(g, [](vecteur factors) {
+        const auto over = [](const gen& f, const giac::unary_function_ptr& function) {
+            return f.is_symb_of_sommet(giac::at_inv) &&
+                   f._SYMBptr->feuille.is_symb_of_sommet(function);
+        };
+        for (std::size_t i = 0; i < factors.size(); ++i) {
+            const gen& f = factors[i];
+            const bool cosine = f.is_symb_of_sommet(giac::at_cos);
+            if (!cosine && !f.is_symb_of_sommet(giac::at_sin)) continue;
+            const giac::unary_function_ptr& below = cosine ? *giac::at_sin : *giac::at_cos;
+            const gen angle = f._SYMBptr->feuille;
+            const auto quotient = std::find_if(factors.begin(), factors.end(), [&](const gen& d) {
+                return over(d, below) && d._SYMBptr->feuille._SYMBptr->feuille == angle;
+            });
+            if (quotient == factors.end()) continue;
+            factors[i] = giac::symbolic(cosine ? giac::at_cot : giac::at_tan, angle);
+            factors.erase(quotient);
+        }
+        return multiplied(factors);
+    });
+}
+
+// Whether `g` holds a sine, cosine or other trigonometric function.
+bool holdsTrigonometry(const gen& g) {
+    for (const giac::unary_function_ptr* function :
+         {giac::at_sin, giac::at_cos, giac::at_tan, giac::at_cot, giac::at_sec, giac::at_csc})
+        if (holdsFunction(g, *function)) return true;
+    return false;
+}
+
+// Whether `g` holds the logarithm of a trigonometric function.
+bool holdsLogarithmOfTrigonometry(const gen& g) {
+    if (g.type == giac::_VECT)
+        return std::any_of(g._VECTptr->begin(), g._VECTptr->end(), holdsLogarithmOfTrigonometry);
+    if (g.type != giac::_SYMB) return false;
+    if (g.is_symb_of_sommet(giac::at_ln) && holdsTrigonometry(g._SYMBptr->feuille)) return true;
+    return holdsLogarithmOfTrigonometry(g._SYMBptr->feuille);
+}
+
+// Giac's trigonometric simplification loops for minutes on its assumptions about the angle of
+// a logarithm of a sine, and stopped by Giac's flag half way it leaves them behind in the
+// context; there it is not tried, nor where there is nothing trigonometric to simplify.
+// Elsewhere it is only a candidate, so it runs in a process of its own held to a second of
+// processor time (not of the clock, which a busy machine would shorten). Nothing when it is
+// not tried, fails, or runs over.
+constexpr rlim_t kTrigonometricSeconds = 1;
+
+std::optional<gen> trigonometricSimplification(const gen& g) {
+    if (!holdsTrigonometry(g) || holdsLogarithmOfTrigonometry(g)) return std::nullopt;
+    const ForkedResult run = runForked(
+        [&] {
+            const rlimit processor{kTrigonometricSeconds, kTrigonometricSeconds};
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore); // the limit's signal would write one
+            ::setrlimit(RLIMIT_CPU, &processor);
+            ByteWriter out;
+            try {
+                const gen simplified = giac::_trigsimplify(g, ctx());
+                out.write(true);
+                out.write(archived(simplified));
+            } catch (const std::exception&) {
+                out.write(false);
+            }
+            return out.take();
+        },
+        g_interruptRequested);
+    switch (run.end) {
+    case ForkedEnd::Interrupted:
+        throw Interrupted();
+    case ForkedEnd::Died:
+        return std::nullopt;
+    case ForkedEnd::NotForked:
         try {
-            candidate = numbersGathered(simplify(g, ctx()));
+            return giac::_trigsimplify(g, ctx());
         } catch (const std::exception&) {
-            // One simplification that fails leaves the others; an interrupt ends them all.
             if (giac::interrupted || giac::ctrl_c || g_interruptRequested) throw;
-            continue;
+            return std::nullopt;
         }
-        const std::size_t size = expressionSize(candidate);
-        if (size < bestSize || (size == bestSize && !simplified)) {
-            best = candidate;
-            bestSize = size;
-            simplified = true;
-        }
+    case ForkedEnd::Answered:
+        break;
     }
-    return best;
+    try {
+        ByteReader in(run.bytes);
+        bool simplified = false;
+        std::string bytes;
+        in.read(simplified);
+        if (!simplified) return std::nullopt;
+        in.read(bytes);
+        return unarchived(bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
 
 void addNote(std::string note) {
     notes().push_back(std::move(note));
+}
+
+gen numbersGathered(const gen& g) {
+    return productsRewritten(g, [](const vecteur& product) {
+        gen coefficient(1);
+        int numbers = 0;
+        vecteur rest;
+        for (const gen& factor : product) {
+            if (isRational(factor)) {
+                coefficient = coefficient * factor;
+                ++numbers;
+            } else if (factor.is_symb_of_sommet(giac::at_inv) &&
+                       isRational(factor._SYMBptr->feuille) &&
+                       !giac::is_zero(factor._SYMBptr->feuille)) {
+                coefficient = coefficient / factor._SYMBptr->feuille;
+                ++numbers;
+            } else {
+                rest.push_back(factor);
+            }
+        }
+        if (numbers < 2) return multiplied(product);
+        // Giac's own shape for a fraction times a term: the numerator first, the denominator
+        // last.
+        const gen top = coefficient.type == giac::_FRAC ? coefficient._FRACptr->num : coefficient;
+        vecteur factors;
+        if (!giac::is_one(top) || rest.empty()) factors.push_back(top);
+        for (const gen& factor : rest)
+            factors.push_back(factor);
+        if (coefficient.type == giac::_FRAC)
+            factors.push_back(giac::symbolic(giac::at_inv, coefficient._FRACptr->den));
+        return multiplied(factors);
+    });
+}
+
+gen simplest(const gen& g) {
+    const auto shaped = [](const gen& e) { return quotientsNamed(numbersGathered(e)); };
+    gen best = shaped(g);
+    std::size_t bestSize = expressionSize(best);
+    bool simplified = false;
+    std::vector<gen> candidates;
+    try {
+        candidates.push_back(giac::_simplify(g, ctx()));
+    } catch (const std::exception&) {
+        // One simplification that fails leaves the others; an interrupt ends them all.
+        if (giac::interrupted || giac::ctrl_c || g_interruptRequested) throw;
+    }
+    if (std::optional<gen> trigonometric = trigonometricSimplification(g))
+        candidates.push_back(*trigonometric);
+    for (const gen& candidate : candidates) {
+        const gen shapedCandidate = shaped(candidate);
+        const std::size_t size = expressionSize(shapedCandidate);
+        if (size < bestSize || (size == bestSize && !simplified)) {
+            best = shapedCandidate;
+            bestSize = size;
+            simplified = true;
+        }
+    }
+    return best;
 }
 
 std::vector<std::string> takeNotes() {
@@ -388,10 +478,73 @@ Expr transform(Op op, const Expr& e, const Settings& settings) {
     });
 }
 
+namespace {
+
+// A bound of an interval that Giac solves an inequality to: `relation` is x < b, x >= b, b < x
+// and the like. Whether it bounds x from below, the bound and the kernel's name of the sign
+// between the lower and the greater side ("Less" or "LessEqual"); nothing for any other relation.
+struct IntervalEnd {
+    bool lower;
+    gen value;
+    const char* sign;
+};
+std::optional<IntervalEnd> boundOf(const gen& relation, const gen& x) {
+    if (relation.type != giac::_SYMB || relation._SYMBptr->feuille.type != giac::_VECT ||
+        relation._SYMBptr->feuille._VECTptr->size() != 2)
+        return std::nullopt;
+    const giac::unary_function_ptr& op = relation._SYMBptr->sommet;
+    const bool less = op == giac::at_inferieur_strict || op == giac::at_inferieur_egal;
+    const bool greater = op == giac::at_superieur_strict || op == giac::at_superieur_egal;
+    if (!less && !greater) return std::nullopt;
+    const char* sign =
+        op == giac::at_inferieur_egal || op == giac::at_superieur_egal ? "LessEqual" : "Less";
+    const vecteur& sides = *relation._SYMBptr->feuille._VECTptr;
+    if (sides[0] == x) return IntervalEnd{greater, sides[1], sign};
+    if (sides[1] == x) return IntervalEnd{less, sides[0], sign};
+    return std::nullopt;
+}
+
+// Whether `g` holds a letter that is none of `variables` (Giac's constants are no letters).
+bool holdsOtherLetters(const gen& g, const vecteur& variables) {
+    for (const gen& letter : giac::lidnt(g)) {
+        const std::string name = letter._IDNTptr->id_name;
+        if (name != "pi" && name != "euler_gamma" &&
+            std::find(variables.begin(), variables.end(), letter) == variables.end())
+            return true;
+    }
+    return false;
+}
+
+// One solution for the one variable `x`: the equation x = value, or, solving an inequality,
+// the relation Giac found as the kernel writes one: x < 2, -3 < x < 3 for the two bounds of an
+// interval, True when every x is a solution.
+Expr solutionFor(const std::string& name, const gen& solution, bool inequality) {
+    const FromGiac back;
+    const gen x = identifier(name);
+    const Expr variable = Expr::symbol(name);
+    if (!inequality) return equation(variable, back(solution));
+    if (solution == x) return Expr::symbol("True");
+    if (solution.is_symb_of_sommet(giac::at_and) &&
+        solution._SYMBptr->feuille.type == giac::_VECT &&
+        solution._SYMBptr->feuille._VECTptr->size() == 2) {
+        const vecteur& both = *solution._SYMBptr->feuille._VECTptr;
+        std::optional<IntervalEnd> low = boundOf(both[0], x);
+        std::optional<IntervalEnd> high = boundOf(both[1], x);
+        if (low && high && !low->lower) std::swap(low, high);
+        if (low && high && low->lower && !high->lower)
+            return Expr::call("TYInequality", {back(low->value), Expr::symbol(low->sign), variable,
+                                               Expr::symbol(high->sign), back(high->value)});
+    }
+    if (boundOf(solution, x) || solution.is_symb_of_sommet(giac::at_and)) return back(solution);
+    return equation(variable, back(solution));
+}
+
+} // namespace
+
 Expr solve(const Expr& equations, const std::vector<std::string>& variables,
            const Settings& settings) {
     return guarded([&] {
-        if (variables.empty()) throw AlgebraError("nothing to solve for");
+        if (variables.empty()) throw AlgebraError("There is no variable to solve for.");
         gen eqs = ToGiac(settings)(equations);
         vecteur vars;
         for (const std::string& v : variables)
@@ -403,16 +556,23 @@ Expr solve(const Expr& equations, const std::vector<std::string>& variables,
         gen answer = polynomialEquations(eqs, vars)
                          ? complexSolutions(eqs, unknowns)
                          : giac::_solve(sequence({eqs, unknowns}), ctx());
-        if (answer.type != giac::_VECT) throw AlgebraError("no solution list");
+        if (answer.type != giac::_VECT) throw AlgebraError("The equation could not be solved.");
+        const bool inequality = isOrdering(eqs);
+        // Giac solves an inequality with other letters as if they were positive, or not at all
+        // (x^2 < a has no solution there): its solutions depend on their signs.
+        if (inequality && holdsOtherLetters(eqs, vars))
+            throw AlgebraError("The solutions depend on the signs of the inequality's other "
+                               "letters, which are not known.");
         FromGiac back;
         std::vector<Expr> alternatives;
-        for (const gen& solution : *answer._VECTptr) {
+        for (const gen& found : *answer._VECTptr) {
+            const gen solution = numbersGathered(found);
             if (single) {
-                alternatives.push_back(equation(Expr::symbol(variables[0]), back(solution)));
+                alternatives.push_back(solutionFor(variables[0], solution, inequality));
                 continue;
             }
             if (solution.type != giac::_VECT || solution._VECTptr->size() != vars.size())
-                throw AlgebraError("unexpected solution shape");
+                throw AlgebraError("The equations could not be solved.");
             std::vector<Expr> set;
             for (std::size_t i = 0; i < vars.size(); ++i)
                 set.push_back(equation(Expr::symbol(variables[i]), back((*solution._VECTptr)[i])));
@@ -484,7 +644,7 @@ Expr substitute(const Expr& e, const Expr& eq, const Settings& settings) {
     return guarded([&] {
         const Expr* left = nullptr;
         const Expr* right = nullptr;
-        if (!asEquation(eq, &left, &right)) throw AlgebraError("not an equation");
+        if (!asEquation(eq, &left, &right)) throw AlgebraError("That is not an equation.");
         ToGiac to(settings);
         gen g = giac::subst(to(e), to(*left), to(*right), false, ctx());
         return FromGiac()(simplest(giac::eval(g, 1, ctx())));
@@ -495,7 +655,7 @@ bool holds(const Expr& eq, const Settings& settings) {
     return guarded([&] {
         const Expr* left = nullptr;
         const Expr* right = nullptr;
-        if (!asEquation(eq, &left, &right)) throw AlgebraError("not an equation");
+        if (!asEquation(eq, &left, &right)) throw AlgebraError("That is not an equation.");
         ToGiac to(settings);
         gen difference = giac::_simplify(giac::eval(to(*left) - to(*right), 1, ctx()), ctx());
         return giac::is_zero(difference);

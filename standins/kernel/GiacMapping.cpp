@@ -31,11 +31,16 @@ using giac::vecteur;
 Engine::Engine() {
     giac::logptr(&sink, &context);
     giac::debug_infolevel = 0;
+    // Factoring is over the integers, as the kernel's Factor promises: x^2 - 2 stays as it is
+    // and x^4 - 4 is (x^2 - 2)(x^2 + 2). Giac's own would take the square roots of integers
+    // in, and partial fractions with them.
+    giac::withsqrt(false, &context);
     infinity = gen("+infinity", &context);
     unsignedInfinity = gen("infinity", &context);
     undefined = gen("undef", &context);
     busyLoop = gen("for(j:=0;j<2000;j++){k:=j;};0", &context);
     pi = gen("pi", &context);
+    eulerGamma = gen("euler_gamma", &context);
 }
 
 Engine& engine() {
@@ -59,6 +64,25 @@ gen sequence(const vecteur& items) {
 }
 gen sequence(std::initializer_list<gen> items) {
     return sequence(vec(items));
+}
+
+gen multiplied(const vecteur& factors) {
+    if (factors.size() == 1) return factors.front();
+    return giac::symbolic(giac::at_prod, gen(factors, giac::_SEQ__VECT));
+}
+
+gen productsRewritten(const gen& g, const std::function<gen(const vecteur&)>& rewrite) {
+    if (g.type == giac::_VECT) {
+        vecteur items;
+        for (const gen& item : *g._VECTptr)
+            items.push_back(productsRewritten(item, rewrite));
+        return gen(items, g.subtype);
+    }
+    if (g.type != giac::_SYMB) return g;
+    const gen leaf = productsRewritten(g._SYMBptr->feuille, rewrite);
+    if (g.is_symb_of_sommet(giac::at_prod) && leaf.type == giac::_VECT)
+        return rewrite(*leaf._VECTptr);
+    return giac::symbolic(g._SYMBptr->sommet, leaf);
 }
 
 namespace {
@@ -224,6 +248,90 @@ gen power(const gen& a, const gen& b) {
     return giac::symbolic(giac::at_pow, sequence({a, b}));
 }
 
+// The most derivatives of one variable taken one at a time; more are left to Giac.
+constexpr long long kLongestCount = 100;
+
+// `f` with each power u^v whose exponent holds `x` written e^(v ln u); the exponentials made
+// and the powers they stand for are added to `exponentials` and `powers`.
+gen powersAsExponentials(const gen& f, const gen& x, vecteur& exponentials, vecteur& powers) {
+    if (f.type == giac::_VECT) {
+        vecteur items;
+        for (const gen& item : *f._VECTptr)
+            items.push_back(powersAsExponentials(item, x, exponentials, powers));
+        return gen(items, f.subtype);
+    }
+    if (f.type != giac::_SYMB) return f;
+    const gen leaf = powersAsExponentials(f._SYMBptr->feuille, x, exponentials, powers);
+    if (f.is_symb_of_sommet(giac::at_pow) && leaf.type == giac::_VECT &&
+        leaf._VECTptr->size() == 2) {
+        const gen& base = leaf._VECTptr->front();
+        const gen& exponent = leaf._VECTptr->back();
+        giac::context* ctx = engine().ctx();
+        const gen rate =
+            giac::eval(giac::symbolic(giac::at_derive, sequence({exponent, x})), 1, ctx);
+        if (!giac::is_zero(rate)) {
+            const gen exponential =
+                giac::symbolic(giac::at_exp, exponent * giac::symbolic(giac::at_ln, base));
+            exponentials.push_back(giac::eval(exponential, 1, ctx));
+            powers.push_back(giac::symbolic(giac::at_pow, leaf));
+            return exponential;
+        }
+    }
+    return giac::symbolic(f._SYMBptr->sommet, leaf);
+}
+
+// `g` with the sums of each product last, as a person writes a product: sin(x)^x (ln sin x +
+// x cot x), where Giac puts the sum first.
+gen sumsLast(const gen& g) {
+    return productsRewritten(g, [](vecteur factors) {
+        std::stable_partition(factors.begin(), factors.end(),
+                              [](const gen& f) { return !f.is_symb_of_sommet(giac::at_plus); });
+        return multiplied(factors);
+    });
+}
+
+// d f/d x, worked out. A power whose exponent holds x is differentiated as e^(v ln u) and
+// written back as the power: Giac's own rule for each part leaves ln(sin x) sin(x)^x +
+// x cos x sin(x)^(x - 1) for sin(x)^x, which none of its simplifications brings back
+// together, where a person writes sin(x)^x (ln sin x + x cot x).
+gen derivative(const gen& f, const gen& x) {
+    giac::context* ctx = engine().ctx();
+    vecteur exponentials, powers;
+    const gen rewritten = powersAsExponentials(f, x, exponentials, powers);
+    const gen d = giac::eval(giac::symbolic(giac::at_derive, sequence({rewritten, x})), 1, ctx);
+    return exponentials.empty() ? d : sumsLast(giac::subst(d, exponentials, powers, false, ctx));
+}
+
+bool isMatrix(const gen& g) {
+    return giac::ckmatrix(g);
+}
+
+std::string sizeText(const gen& matrix) {
+    const vecteur& rows = *matrix._VECTptr;
+    return std::to_string(rows.size()) + " by " + std::to_string(rows.front()._VECTptr->size());
+}
+
+// Matrices whose sizes do not fit a sum or product: Giac would refuse them with a word of its
+// own, the person is told which sizes met.
+void checkSizes(const gen& a, const gen& b, bool product) {
+    if (!isMatrix(a) || !isMatrix(b)) return;
+    const std::size_t aRows = a._VECTptr->size(), aColumns = a._VECTptr->front()._VECTptr->size();
+    const std::size_t bRows = b._VECTptr->size(), bColumns = b._VECTptr->front()._VECTptr->size();
+    const bool fit = product ? aColumns == bRows : aRows == bRows && aColumns == bColumns;
+    if (!fit)
+        throw AlgebraError("The sizes of the matrices do not match: " + sizeText(a) +
+                           (product ? " times " : " plus ") + sizeText(b) + ".");
+}
+
+// A matrix that is to be inverted: square, and not singular.
+void checkInvertible(const gen& matrix) {
+    const std::size_t rows = matrix._VECTptr->size();
+    if (rows != matrix._VECTptr->front()._VECTptr->size())
+        throw AlgebraError("The matrix is not square: it is " + sizeText(matrix) + ".");
+    if (giac::is_zero(giac::_det(matrix, engine().ctx())))
+        throw AlgebraError("The matrix is singular: it has no inverse.");
+}
+
 } // namespace
 
 class ToGiac::Impl {
@@ -244,14 +352,14 @@ public:
         m_dependents.insert(m_scope.begin(), m_scope.end());
         std::swap(scope, m_scope);
         m_dependsOn = outer;
-        return giac::symbolic(giac::at_derive, sequence({g, identifier(variable)}));
+        return derivative(g, identifier(variable));
     }
     // The letters that were taken as functions of a variable.
     const std::set<std::string>& dependents() const { return m_dependents; }
 
 private:
     [[noreturn]] void refuse(const std::string& what) {
-        throw AlgebraError("no algebra for " + what);
+        throw AlgebraError("The kernel cannot compute with " + what + ".");
     }
 
     gen integer(const std::string& digits) {
@@ -260,7 +368,7 @@ private:
         mpz_t z;
         if (mpz_init_set_str(z, digits.c_str(), 10) != 0) {
             mpz_clear(z);
-            refuse("integer " + digits);
+            refuse("the integer " + digits);
         }
         gen g(z);
         mpz_clear(z);
@@ -291,7 +399,7 @@ private:
             exponent += std::strtol(text.c_str() + i + 1, nullptr, 10);
         else if (text.compare(i, 2, "*^") == 0)
             exponent += std::strtol(text.c_str() + i + 2, nullptr, 10);
-        if (mantissa.empty()) refuse("number " + text);
+        if (mantissa.empty()) refuse("the number " + text);
         gen exact = integer(mantissa);
         if (exponent > 0)
             exact = exact * giac::eval(power(gen(10), gen(exponent)), 1, engine().ctx());
@@ -310,11 +418,13 @@ private:
         if (name == "Infinity") return engine().infinity;
         if (name == "ComplexInfinity") return engine().unsignedInfinity;
         if (name == "Indeterminate") return engine().undefined;
+        if (name == "EulerGamma") return engine().eulerGamma;
         if (name == "True") return gen(1);
         if (name == "False") return gen(0);
         if (name == "tyDefaultVar") return identifier(m_settings.defaultVariable);
         if (name == "tyTransformVar") return identifier(m_settings.transformVariable);
-        if (name.empty() || name[0] == '$' || name == "Null" || name == "Error") refuse(name);
+        if (name.empty()) refuse("an empty name");
+        if (name[0] == '$' || name == "Null" || name == "Error") refuse(name);
         if (!m_dependsOn.empty() && m_scope.count(name))
             return giac::symbolic(giac::at_of,
                                   sequence({identifier(name), identifier(m_dependsOn)}));
@@ -387,7 +497,7 @@ private:
             const RelationRow* row = nullptr;
             for (const auto& r : relationRows())
                 if (op.isSymbol(r.name)) row = &r;
-            if (!row) refuse("relation " + linearText(op));
+            if (!row) refuse("the relation " + linearText(op));
             links.push_back(giac::symbolic(
                 *row->function, sequence({convert(e.args[i - 1]), convert(e.args[i + 1])})));
         }
@@ -400,6 +510,39 @@ private:
     vecteur range(const Expr& bounds) {
         if (bounds.isCall("List") && bounds.args.size() == 3) return all(bounds.args);
         return vec({convert(bounds)});
+    }
+
+    // The value of the sum or product `e` over `args` (the term, then the variable and its
+    // bounds, or the variable alone). A product to infinity is the limit of its partial
+    // products: Giac answers undef for 1 - 1/k^2 from 2 on, whose partial products (n + 1)/(2 n)
+    // come to 1/2. A sum or product whose value has no form of the kernel's stays as asked.
+    gen sumOrProduct(const Expr& e, bool sum, const vecteur& args) {
+        giac::context* ctx = engine().ctx();
+        gen value;
+        if (!sum && args.size() == 4 && args[1].type == giac::_IDNT &&
+            isPlusInfinity(giac::eval(args[3], 1, ctx))) {
+            const gen upper = identifier("tyPartialUpper");
+            const gen partial = giac::eval(
+                giac::symbolic(giac::at_product, sequence({args[0], args[1], args[2], upper})), 1,
+                ctx);
+            if (holdsFunction(partial, *giac::at_product)) return held(e);
+            try {
+                value = giac::limit(partial, *upper._IDNTptr, engine().infinity, 0, ctx);
+            } catch (const std::exception&) {
+                // A limit Giac cannot take leaves the product as asked; an interrupt ends it.
+                if (giac::interrupted || giac::ctrl_c) throw;
+                return held(e);
+            }
+        } else {
+            value = giac::eval(
+                giac::symbolic(sum ? giac::at_sum : giac::at_product, sequence(args)), 1, ctx);
+        }
+        try {
+            FromGiac()(value);
+        } catch (const AlgebraError&) {
+            return held(e);
+        }
+        return value;
     }
 
     gen rows(const std::vector<Expr>& items) {
@@ -439,20 +582,32 @@ private:
         const auto& a = e.args;
         auto n = a.size();
         giac::context* ctx = engine().ctx();
-        if (h == "TYPlus") {
-            gen sum(0);
-            for (const Expr& term : a)
-                sum = sum + convert(term);
-            return sum;
+        if (h == "TYPlus" || h == "TYTimes") {
+            const bool product = h == "TYTimes";
+            gen result = convert(a.empty() ? Expr::integer(product ? 1 : 0) : a[0]);
+            for (std::size_t i = 1; i < n; ++i) {
+                const gen next = convert(a[i]);
+                checkSizes(result, next, product);
+                result = product ? result * next : result + next;
+            }
+            return result;
         }
-        if (h == "TYTimes") {
-            gen product(1);
-            for (const Expr& factor : a)
-                product = product * convert(factor);
-            return product;
+        if (h == "TYPower" && n == 2) {
+            // A matrix to the power T (the editor's symbol for it, or the letter typed) is its
+            // transpose.
+            if (a[0].isCall("TYMatrix") && (a[1].isSymbol("TYT") || a[1].isSymbol("T")))
+                return giac::_tran(rows(a[0].args), ctx);
+            const gen base = convert(a[0]);
+            const gen exponent = convert(a[1]);
+            if (isMatrix(base) && giac::is_strictly_positive(-exponent, ctx)) checkInvertible(base);
+            return power(base, exponent);
         }
-        if (h == "TYPower" && n == 2) return power(convert(a[0]), convert(a[1]));
-        if (h == "TYDivide" && n == 2) return convert(a[0]) / convert(a[1]);
+        if (h == "TYDivide" && n == 2) {
+            const gen numerator = convert(a[0]);
+            const gen denominator = convert(a[1]);
+            if (isMatrix(denominator)) checkInvertible(denominator);
+            return numerator / denominator;
+        }
         if (h == "TYRadical" && (n == 1 || n == 2)) {
             gen index = n == 2 ? convert(a[1]) : gen(2);
             return power(convert(a[0]), gen(1) / index);
@@ -513,18 +668,27 @@ private:
                         linearText(bounds[1]) + ", " + linearText(bounds[2]) + "}.");
                 return held(e);
             }
-            return giac::symbolic(giac::at_integrate, sequence(args));
+            const gen integral = giac::symbolic(giac::at_integrate, sequence(args));
+            // A definite integral's value comes as Giac adds its parts, pi/4 + pi/4 for the
+            // half disc, which the person reads in its shortest form.
+            return args.size() == 4 ? simplest(giac::eval(integral, 1, ctx)) : integral;
         }
         if (h == "TYDt" && n == 2 && a[1].isSymbol()) return totalDerivative(a[0], a[1].text);
         if ((h == "TYD" || h == "TYDt") && n >= 1) {
             gen f = convert(a[0]);
             for (std::size_t i = 1; i < n; ++i) {
                 const Expr& v = a[i];
-                if (v.isCall("List", 2))
+                // {x, n}: the n-th derivative, one at a time while n is a count a person writes.
+                bool counted = false;
+                const long long times = v.isCall("List", 2) ? v.args[1].toInteger(&counted) : 1;
+                if (v.isCall("List", 2) && (!counted || times < 0 || times > kLongestCount)) {
                     f = giac::symbolic(giac::at_derive,
                                        sequence({f, convert(v.args[0]), convert(v.args[1])}));
-                else
-                    f = giac::symbolic(giac::at_derive, sequence({f, convert(v)}));
+                    continue;
+                }
+                const gen variable = convert(v.isCall("List", 2) ? v.args[0] : v);
+                for (long long k = 0; k < times; ++k)
+                    f = derivative(f, variable);
             }
             return f;
         }
@@ -537,7 +701,7 @@ private:
                 point = &at.args[1];
             } else if (asEquation(at, &variable, &point)) {
             } else {
-                refuse("a limit condition " + linearText(at));
+                refuse("the limit condition " + linearText(at));
             }
             vecteur args = vec({convert(a[0]), convert(*variable), convert(*point)});
             // Direction -1 comes from above, 1 from below; Giac counts the other way round.
@@ -553,8 +717,10 @@ private:
             vecteur args = vec({convert(a[0])});
             for (const gen& g : range(a[1]))
                 args.push_back(g);
-            return giac::symbolic(h == "TYSum" ? giac::at_sum : giac::at_product, sequence(args));
+            return sumOrProduct(e, h == "TYSum", args);
         }
+        if (h == "HarmonicNumber" && n == 1)
+            return giac::symbolic(giac::at_Psi, convert(a[0]) + 1) + engine().eulerGamma;
         if ((h == "TYLaplaceTransform") && n >= 1)
             return giac::_laplace(sequence({convert(a[0]), identifier(m_settings.defaultVariable),
                                             identifier(m_settings.transformVariable)}),
@@ -581,7 +747,7 @@ private:
                 const bool exact = std::all_of(args.begin(), args.end(), isExactNumber);
                 return exact ? giac::eval(applied, 1, ctx) : applied;
             }
-        if (h.empty() || h.rfind("TY", 0) == 0 || h[0] == '$') refuse(h);
+        if (h.empty() || h.rfind("TY", 0) == 0 || h[0] == '$') refuse(kernelName(h));
         // A function of the user's own: f(x).
         vecteur args = all(a);
         return giac::symbolic(
@@ -677,13 +843,6 @@ private:
         return m_dependents && e.isSymbol() && m_dependents->count(e.text);
     }
 
-    std::vector<Expr> items(const gen& v) {
-        std::vector<Expr> out;
-        for (const gen& item : *v._VECTptr)
-            out.push_back(convert(item));
-        return out;
-    }
-
     // Giac writes a logarithm to a base as a quotient of natural ones, ln(u)/ln(10); the
     // editor's logarithm to that base is what the person typed, and shorter. When `factors`
     // hold one ln(u) and one 1/ln(b) of an integer base, the second goes and the first is
@@ -704,6 +863,26 @@ private:
         const gen logarithm = *std::find_if(factors.begin(), factors.end(), isLn);
         return std::make_pair(
             logarithm, Expr::call("TYLog", {std::move(b), convert(logarithm._SYMBptr->feuille)}));
+    }
+
+    // Giac's sum of 1/k for k to n is Psi(n + 1) + euler_gamma: the kernel's harmonic number of
+    // n. When `terms` hold both, they go and the harmonic number is answered; nothing otherwise.
+    std::optional<Expr> harmonicNumber(vecteur& terms) {
+        const auto isGamma = [](const gen& t) {
+            return t.type == giac::_IDNT && t._IDNTptr->id_name == std::string("euler_gamma");
+        };
+        const auto isDigamma = [](const gen& t) {
+            return t.is_symb_of_sommet(giac::at_Psi) &&
+                   (t._SYMBptr->feuille.type != giac::_VECT ||
+                    t._SYMBptr->feuille.subtype != giac::_SEQ__VECT);
+        };
+        const auto gamma = std::find_if(terms.begin(), terms.end(), isGamma);
+        const auto digamma = std::find_if(terms.begin(), terms.end(), isDigamma);
+        if (gamma == terms.end() || digamma == terms.end()) return std::nullopt;
+        const gen n = giac::eval(digamma->_SYMBptr->feuille - 1, 1, engine().ctx());
+        terms.erase(std::max(gamma, digamma));
+        terms.erase(std::min(gamma, digamma));
+        return Expr::call("HarmonicNumber", {convert(n)});
     }
 
     // A product split into numerator and denominator, so that x*y^-1 reads as x/y.
@@ -772,13 +951,18 @@ private:
         if (isPlusInfinity(g)) return Expr::symbol("Infinity");
         if (isMinusInfinity(g)) return negated(Expr::symbol("Infinity"));
         if (op == giac::at_plus) {
+            vecteur parts = f.type == giac::_VECT ? *f._VECTptr : vec({f});
             std::vector<Expr> terms;
-            for (Expr& t : f.type == giac::_VECT ? items(f) : arguments(f))
+            if (std::optional<Expr> harmonic = harmonicNumber(parts))
+                terms.push_back(std::move(*harmonic));
+            for (const gen& part : parts) {
+                Expr t = convert(part);
                 if (t.isCall("TYPlus"))
                     for (Expr& inner : t.args)
                         terms.push_back(std::move(inner));
                 else
                     terms.push_back(std::move(t));
+            }
             return sumOf(std::move(terms));
         }
         if (op == giac::at_neg) return negated(convert(f));
@@ -854,7 +1038,7 @@ private:
             if (op == *row.function) return Expr::call(kernelName(row.name), arguments(f));
         // Any other name is the algebra's own, which neither the editor nor a later
         // calculation would read as what it is.
-        throw AlgebraError(std::string("no form for the Giac function ") + op.ptr()->s);
+        throw AlgebraError(kNoClosedForm);
     }
 
     Expr convert(const gen& g) {
@@ -893,7 +1077,7 @@ private:
         case giac::_STRNG:
             return Expr::string(*g._STRNGptr);
         default:
-            throw AlgebraError("no form for the Giac value " + text(g));
+            throw AlgebraError(kNoClosedForm);
         }
     }
 

@@ -12,6 +12,7 @@
 
 #include "Algebra.h"
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -30,6 +31,7 @@ struct Engine {
     giac::gen unsignedInfinity; // infinity of no direction: 1/0, tan(pi/2)
     giac::gen undefined;
     giac::gen pi;
+    giac::gen eulerGamma;
     giac::gen busyLoop; // a short computation that honours interrupts
     Engine();
     giac::context* ctx() { return &context; }
@@ -46,6 +48,12 @@ giac::gen identifier(const std::string& name);
 giac::vecteur vec(std::initializer_list<giac::gen> items);
 giac::gen sequence(const giac::vecteur& items);
 giac::gen sequence(std::initializer_list<giac::gen> items);
+
+// The product of `factors`: the factor itself when there is one.
+giac::gen multiplied(const giac::vecteur& factors);
+// `g` with each of its products, innermost first, made anew by `rewrite` from its factors.
+giac::gen productsRewritten(const giac::gen& g,
+                            const std::function<giac::gen(const giac::vecteur&)>& rewrite);
 
 // Giac's infinities: +infinity, -infinity, and the one without a direction.
 bool isPlusInfinity(const giac::gen& g);
@@ -65,6 +73,8 @@ bool integralDiverges(const giac::gen& f, const giac::gen& x, const giac::gen& f
 // limit, still to be evaluated, when either cannot be found.
 giac::gen limitOfBothSides(const giac::gen& f, const giac::gen& x, const giac::gen& at);
 
+// Whether `g` is a relation <, >, <= or >=, or a conjunction of them.
+bool isOrdering(const giac::gen& g);
 // Whether each of `equations` (one, or a list of them; an expression alone is set to zero) is
 // a polynomial equation in every one of `variables`.
 bool polynomialEquations(const giac::gen& equations, const giac::vecteur& variables);
@@ -72,6 +82,22 @@ bool polynomialEquations(const giac::gen& equations, const giac::vecteur& variab
 // x^2 + 1 = 0, in the order of their real parts and then their imaginary parts when all are
 // numbers.
 giac::gen complexSolutions(const giac::gen& equations, const giac::gen& variables);
+
+// Each product's exact numbers made one coefficient, cancelled as a person writes them: Giac's
+// antiderivative keeps the integrand's numbers apart from its own (2*x^2/2 for 2x), its
+// definite integrals add parts they do not cancel (pi/4 + pi/4). Nothing else of the answer's
+// shape changes.
+giac::gen numbersGathered(const giac::gen& g);
+// The shortest of Giac's general and trigonometric simplifications of `g` and `g` itself, each
+// with its numbers gathered and cos u/sin u named cot u: Giac's general simplification rewrites
+// sines and cosines through tangents of half angles, which makes x cos x + sin x three times as
+// long, so taken alone it would answer Simplify with something worse than what it was given. On
+// equal sizes a simplification is preferred to the expression as given (x + x becomes 2 x).
+giac::gen simplest(const giac::gen& g);
+
+// Why an answer could not be given: Giac's answer holds a function or value the kernel has no
+// name for (the roots of a quintic, say).
+inline constexpr const char* kNoClosedForm = "The answer has no closed form the kernel can write.";
 
 // Tells the person something beside the computation's answer (`takeNotes`).
 void addNote(std::string note);

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace standin {
@@ -18,6 +20,17 @@ namespace {
 double secondsOf(const ScriptLine* line, double otherwise) {
     if (!line || line->words.empty()) return otherwise;
     return std::atof(line->words[0].c_str());
+}
+
+// The longest a request computes before the kernel stops it, as Escape would, and says so: long
+// past any honest calculation of a course, short of a person giving up on the editor.
+constexpr double kTimeLimitSeconds = 60;
+
+std::string overTimeMessage(double seconds) {
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "%g", seconds);
+    return std::string("The calculation was stopped: it took longer than ") + amount +
+           (seconds == 1 ? " second." : " seconds.");
 }
 
 class Kernel : public UserChannel {
@@ -43,6 +56,7 @@ public:
 
     std::optional<Expr> ask(int request, const Expr& argument) override {
         if (m_dead) return std::nullopt;
+        const PausedLimit paused(*this);
         bool sent = QKPutFunction(m_link, "CallPacket", 2) && QKPutInteger(m_link, request) &&
                     writeExpr(m_link, argument) && QKEndPacket(m_link) && QKFlush(m_link);
         if (m_script.kernel("die-in-user-request", m_head)) m_dead = true;
@@ -60,6 +74,28 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // The time the person takes to answer the kernel's question is not the computation's.
+    class PausedLimit {
+    public:
+        explicit PausedLimit(Kernel& kernel) : m_kernel(kernel), m_since(Clock::now()) {
+            std::lock_guard lock(m_kernel.m_interruptMutex);
+            m_kernel.m_asking = true;
+        }
+        ~PausedLimit() {
+            std::lock_guard lock(m_kernel.m_interruptMutex);
+            m_kernel.m_asking = false;
+            m_kernel.m_deadline += Clock::now() - m_since;
+        }
+        PausedLimit(const PausedLimit&) = delete;
+        PausedLimit& operator=(const PausedLimit&) = delete;
+
+    private:
+        Kernel& m_kernel;
+        Clock::time_point m_since;
+    };
+
     // The next request: the argument of an "EvaluatePacket", or a bare request under any other
     // head. Nothing when the link is gone.
     std::optional<Expr> nextRequest() {
@@ -103,9 +139,12 @@ private:
         while (auto request = nextRequest()) {
             m_head = request->text;
             if (m_script.kernel("die-mid-evaluation", m_head)) return LoopEnd::Died;
-            setComputing(true);
+            const double limit = timeLimit();
+            setComputing(true, limit);
             Expr answer = compute(*request);
             setComputing(false);
+            if (m_overTime && answer.isSymbol("$Canceled"))
+                ask(kShowMessage, Expr::string(overTimeMessage(limit)));
             if (m_dead) return LoopEnd::Died;
             if (m_package.quitRequested()) {
                 QKPutFunction(m_link, "SuspendPacket", 0);
@@ -116,6 +155,12 @@ private:
             if (!send(answer)) return m_dead ? LoopEnd::Died : LoopEnd::Closed;
         }
         return LoopEnd::Closed;
+    }
+
+    // The request's limit: the script's for its head, or the kernel's own.
+    double timeLimit() const {
+        const double seconds = secondsOf(m_script.kernel("time-limit", m_head), 0);
+        return seconds > 0 ? seconds : kTimeLimitSeconds;
     }
 
     Expr compute(const Expr& request) {
@@ -216,10 +261,15 @@ private:
     }
 
     // An interrupt counts only while a request computes: one that arrives as the answer is
-    // finished must not stop the next request.
-    void setComputing(bool computing) {
+    // finished must not stop the next request. A request computes for `seconds` at most.
+    void setComputing(bool computing, double seconds = 0) {
         std::lock_guard lock(m_interruptMutex);
         m_computing = computing;
+        if (computing) {
+            m_overTime = false;
+            m_deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>(seconds));
+        }
         if (!computing) algebra::clearInterrupt();
     }
 
@@ -231,9 +281,14 @@ private:
         m_started.notify_one();
         while (!m_stop) {
             int32_t code = m_messages ? m_messages->take() : 0;
-            if (code == kInterruptMessage) {
+            {
                 std::lock_guard lock(m_interruptMutex);
-                if (m_computing && !m_ignoreInterrupts) algebra::requestInterrupt();
+                const bool stoppable = m_computing && !m_ignoreInterrupts;
+                if (code == kInterruptMessage && stoppable) algebra::requestInterrupt();
+                if (stoppable && !m_asking && !m_overTime && Clock::now() >= m_deadline) {
+                    m_overTime = true;
+                    algebra::requestInterrupt();
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -248,6 +303,11 @@ private:
     std::atomic<bool> m_stop{false};
     std::mutex m_interruptMutex;
     bool m_computing = false;
+    // The request's limit (`m_deadline`), held while the kernel asks the person, and whether
+    // it stopped the request.
+    Clock::time_point m_deadline;
+    bool m_asking = false;
+    std::atomic<bool> m_overTime{false};
     std::atomic<bool> m_ignoreInterrupts{false};
     std::mutex m_startMutex;
     std::condition_variable m_started;

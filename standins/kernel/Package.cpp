@@ -61,21 +61,27 @@ SortPriorities Package::defaultPriorities() {
 Expr Package::answer(const Expr& request) {
     // What an earlier request found and did not tell is not this one's to tell.
     algebra::takeNotes();
+    Expr result;
+    std::optional<std::string> whyFailed;
     try {
-        Expr result = dispatch(request);
-        // What the computation found beside its answer (an integral that does not converge)
-        // the person reads before the answer arrives, as the kernel's own messages.
-        for (const std::string& note : algebra::takeNotes())
-            if (!ask(kShowMessage, Expr::string(note))) break;
-        // Plot data goes out whole: the editor reads it as machine numbers to draw.
-        if (result.isCall("TYTwoDPlot") || result.isCall("TYThreeDPlot")) return result;
-        return realsAtPrecision(std::move(result), m_settings.precision);
+        result = dispatch(request);
     } catch (const algebra::Interrupted&) {
         algebra::clearInterrupt();
         return canceled();
-    } catch (const algebra::AlgebraError&) {
-        return failed();
+    } catch (const algebra::AlgebraError& e) {
+        result = failed();
+        whyFailed = e.what();
     }
+    // What the computation found beside its answer (an integral that does not converge), and
+    // why there is none, the person reads before the answer arrives, as the kernel's own
+    // messages: "$Failed" alone says nothing.
+    std::vector<std::string> notes = algebra::takeNotes();
+    if (whyFailed) notes.push_back(*whyFailed);
+    for (const std::string& note : notes)
+        if (!ask(kShowMessage, Expr::string(note))) break;
+    // Plot data goes out whole: the editor reads it as machine numbers to draw.
+    if (result.isCall("TYTwoDPlot") || result.isCall("TYThreeDPlot")) return result;
+    return realsAtPrecision(std::move(result), m_settings.precision);
 }
 
 std::optional<Expr> Package::ask(int request, const Expr& argument) {
@@ -209,7 +215,8 @@ Expr Package::runCode(const Expr& code) {
         source += codeText(line);
     }
     auto value = algebra::runCode(source, m_settings);
-    return value ? ordered(std::move(*value)) : failed();
+    if (!value) throw algebra::AlgebraError("The code could not be read.");
+    return ordered(std::move(*value));
 }
 
 std::vector<std::string> Package::freeVariables(const Expr& e) const {
@@ -246,7 +253,7 @@ Expr Package::evaluate(int kind, const Expr& node) {
         return ordered(algebra::transform(Op::Numeric, node, s));
     case kSolve: {
         std::vector<std::string> vars = freeVariables(node);
-        if (asEquation(node)) vars = {variableOf(node)};
+        if (asEquation(node) || isInequality(node)) vars = {variableOf(node)};
         return ordered(algebra::solve(node, vars, s));
     }
     case kSolveFor: {

@@ -11,8 +11,9 @@
 // (ignores interrupts meanwhile), die-before-connect and die-after-connect (with "start"),
 // die-mid-evaluation, die-in-user-request, garbage <unknown-head|unknown-head-only|
 // extra-arguments|huge-count|deep-nesting|malformed-records|malformed-ordering|stall-mid-string
-// [seconds]>, warning [text], answer <failed|canceled|null>. Server actions are listed in
-// calcserver/CalcServer.h.
+// [seconds]>, warning [text], answer <failed|canceled|null>, time-limit <seconds> (the longest
+// such a request computes before the kernel stops it and says so; a minute without the line).
+// Server actions are listed in calcserver/CalcServer.h.
 
 #include <string>
 #include <vector>
