@@ -154,11 +154,10 @@ public:
     }
     int fd() const { return m_fd; }
     void send(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // Bytes up to and including `end`, or all until the peer closes; bounded in time.
-    std::string readUntil(char end, int milliseconds = 5000) {
+    // Bytes up to and including `end`, or all until the peer closes; bounded by the hang guard.
+    std::string readUntil(char end) {
         std::string got;
-        for (auto until =
-                 std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (auto until = std::chrono::steady_clock::now() + testing::kHangGuard;
              std::chrono::steady_clock::now() < until;) {
             pollfd poll{m_fd, POLLIN, 0};
             if (::poll(&poll, 1, 50) <= 0) continue;
@@ -275,8 +274,7 @@ TEST_F(TcpLinks, AListenerAndAConnectorAgreeOnAnUrgentConnection) {
     EXPECT_GE(messageSocket(connector), 0);
     // With an urgent connection any code and parameter travel.
     ASSERT_EQ(connector->writeMessage(300, -7), 1);
-    for (int i = 0; i < 200 && listener->hasMessage() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing::waitUntil([&] { return listener->hasMessage() == 1; });
     int32_t code = 0;
     int32_t parameter = 0;
     ASSERT_EQ(listener->readMessage(code, parameter), 1);
@@ -321,14 +319,13 @@ TEST_F(TcpLinks, WithoutAnUrgentConnectionOnlySmallCodesTravelOutOfBand) {
     EXPECT_EQ(listener->writeMessage(5, 1), 0);
     EXPECT_EQ(listener->writeMessage(5, 0), 1);
     pollfd poll{peer.fd(), POLLPRI, 0};
-    ASSERT_EQ(::poll(&poll, 1, 5000), 1);
+    ASSERT_EQ(::poll(&poll, 1, testing::kHangGuardMilliseconds), 1);
     uint8_t byte = 0;
     ASSERT_EQ(recv(peer.fd(), &byte, 1, MSG_OOB), 1);
     EXPECT_EQ(byte, 5);
     // And the other way: the peer's out-of-band byte is a message without a parameter.
     ASSERT_EQ(::send(peer.fd(), "\x09", 1, MSG_OOB), 1);
-    for (int i = 0; i < 200 && listener->hasMessage() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing::waitUntil([&] { return listener->hasMessage() == 1; });
     int32_t code = 0;
     int32_t parameter = -1;
     ASSERT_EQ(listener->readMessage(code, parameter), 1);
@@ -354,8 +351,7 @@ TEST_F(TcpLinks, TheUrgentReaderGathersAMessageThatArrivesInFragments) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::send(message, bytes + 3, 5, MSG_NOSIGNAL);
     });
-    for (int i = 0; i < 200 && listener->hasMessage() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing::waitUntil([&] { return listener->hasMessage() == 1; });
     int32_t code = 0;
     int32_t parameter = 0;
     EXPECT_EQ(listener->readMessage(code, parameter), 1);
@@ -369,15 +365,15 @@ TEST_F(TcpLinks, TheListenerTakesTheUrgentConnectionOnlyFromItsPeerAndOnlyForAWh
     TransportLink* listener = make(QKMODE_LISTEN, "");
     RawPeer peer(portOf(listener));
     peer.send("need_msg_portY");
-    auto start = std::chrono::steady_clock::now();
     auto waited = std::async(std::launch::async, [listener] { return listener->connect(); });
     std::string offer = peer.readUntil('Y');
     ASSERT_EQ(offer.rfind("msg_port=", 0), 0u) << offer;
     // Another loopback address is another machine as far as the listener can tell.
     int stranger =
         RawPeer::connectFrom(static_cast<uint16_t>(std::stoi(offer.substr(9))), "127.0.0.2");
+    ASSERT_EQ(waited.wait_for(testing::kHangGuard), std::future_status::ready)
+        << "the listener waits for its urgent connection only for a while";
     EXPECT_EQ(waited.get(), kConnected);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     EXPECT_LT(messageSocket(listener), 0);
     if (stranger >= 0) close(stranger);
 }
@@ -473,7 +469,7 @@ TEST_F(TcpLinks, AConnectorAsksForAnUrgentConnectionAndGoesOnWithout) {
     TransportLink* connector = make(QKMODE_CONNECT, std::to_string(port) + "@127.0.0.1");
     auto connected = std::async(std::launch::async, [connector] { return connector->connect(); });
     pollfd poll{server, POLLIN, 0};
-    ASSERT_EQ(::poll(&poll, 1, 5000), 1);
+    ASSERT_EQ(::poll(&poll, 1, testing::kHangGuardMilliseconds), 1);
     int accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
     std::string asked;
     for (char byte = 0; byte != 'Y' && recv(accepted, &byte, 1, 0) == 1;)

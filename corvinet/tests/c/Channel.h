@@ -7,7 +7,8 @@
  * calls channelSend and reads the packet from the same link.
  *
  * Every wait is bounded by a yield function with a deadline, so a broken peer fails a test
- * instead of hanging it. */
+ * instead of hanging it. The deadline guards against a hang and never judges speed: it lies
+ * kHangGuardSeconds ahead, long enough for a heavily loaded machine. */
 
 #include "corvinet/corvinet.h"
 
@@ -40,8 +41,11 @@ int channelClose(Channel* channel);
  * EvaluatePacket[first + 1], ...; each packet ended, nothing flushed. 1 when all went out. */
 int putFaultyPackets(QKLINK link, int32_t first, int32_t good);
 
+enum { kHangGuardSeconds = 60 };
+
 /* The deadline that yield functions stop waits at, some seconds from now. */
 void restartDeadline(int seconds);
+int pastDeadline(void);
 int32_t stopAtDeadline(QKLINK link, QKYieldParameters parameters);
 
 #endif

@@ -119,7 +119,7 @@ static int echoPacket(QKLINK link) {
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
-    restartDeadline(60);
+    restartDeadline(kHangGuardSeconds);
     QKENV env = QKInitialize(NULL);
     int32_t error = 0;
     QKLINK link = QKOpenString(env, argv[1], &error);
@@ -133,8 +133,10 @@ int main(int argc, char** argv) {
     fflush(stdout);
     const char* features = strcmp(argv[2], "negotiate") == 0 ? NULL : argv[2];
     if (!(features ? QKEstablishString(link, features) : QKConnect(link))) return 4;
-    while (echoPacket(link))
-        continue;
+    /* Each packet may be a guard's time in coming: the test program's own waits are bounded. */
+    do
+        restartDeadline(kHangGuardSeconds);
+    while (echoPacket(link));
     /* The test closing its end is the one way this loop is meant to stop. */
     int ended = QKError(link) == QKERR_PEER_CLOSED || QKError(link) == QKERR_LINK_DIED;
     if (!ended) fprintf(stderr, "echo stopped: %s\n", QKErrorMessage(link));

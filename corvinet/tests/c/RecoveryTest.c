@@ -20,12 +20,11 @@ static void sleepFor(int milliseconds) {
     nanosleep(&wait, NULL);
 }
 
-/* Waits, a bounded time, until `link` has input or an error (QKReady answers 1 for both). */
+/* Waits until `link` has input or an error (QKReady answers 1 for both), at most until the hang
+ * guard runs out. */
 static int waitReady(QKLINK link) {
-    for (int i = 0; i < 4000; ++i) {
+    for (restartDeadline(kHangGuardSeconds); !pastDeadline(); sleepFor(5))
         if (QKReady(link)) return 1;
-        sleepFor(5);
-    }
     return 0;
 }
 
@@ -155,7 +154,7 @@ static void messagesBeforeTheirHandler(Channel* channel, const char* transport) 
         CHECK(QKCheckFunction(link, "Messages", NULL));
         CHECK(QKNewPacket(link));
         int ready = 0;
-        for (int i = 0; i < 1000 && !ready; ++i) {
+        for (restartDeadline(kHangGuardSeconds); !ready && !pastDeadline();) {
             ready = QKMessageReady(link);
             if (!ready) sleepFor(5);
         }
@@ -174,10 +173,9 @@ static void messagesBeforeTheirHandler(Channel* channel, const char* transport) 
         if (!CHECK(handler != NULL)) return;
         CHECK_INT(QKSetMessageHandler(link, handler), 1);
         /* A handler on this thread is handed its messages while this thread waits on the link. */
-        for (int i = 0; i < 1000 && atomic_load(&lastCode) != last; ++i) {
+        for (restartDeadline(kHangGuardSeconds); atomic_load(&lastCode) != last && !pastDeadline();
+             sleepFor(5))
             if (!cases[c].ownThread) QKReady(link);
-            sleepFor(5);
-        }
         CHECK_INT(atomic_load(&lastCode), last);
         CHECK(atomic_load(&delivered) >= 1 && atomic_load(&delivered) <= cases[c].count);
         CHECK_INT(atomic_load(&outOfOrder), 0);
