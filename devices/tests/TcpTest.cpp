@@ -14,9 +14,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,6 +307,81 @@ TEST_F(TcpLinks, MessageHandlersRunOnTheirOwnThreadOrWhileTheLinkWaits) {
         ASSERT_EQ(waited.get(), kConnected);
         testing::checkMessageDelivery(listener, connector, ownThread);
         testing::checkLateHandler(listener, connector, ownThread);
+    }
+}
+
+// The codes one link's handler was handed, on the handler's own thread.
+struct HandedCodes {
+    std::mutex mutex;
+    std::vector<int32_t> codes;
+
+    static void record(QKLinkRecord* data, int32_t code, int32_t) {
+        auto* handed = reinterpret_cast<HandedCodes*>(data);
+        std::lock_guard lock(handed->mutex);
+        handed->codes.push_back(code);
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return codes.size();
+    }
+};
+
+// Pairs of links, each pair on a thread of its own: one end sends urgent messages and ends; the
+// other has a handler with a thread of its own, so its watcher reads the urgent connection
+// while the pair's thread reads it as well, until it ends. Every message is taken once, by one
+// of the two, and the end of the urgent connection is seen by both without harm.
+TEST_F(TcpLinks, UrgentConnectionsEndWhileTheirWatchersAndProgramsReadThem) {
+    constexpr int kPairs = 6;
+    constexpr int32_t kMessages = 40;
+    struct Pair {
+        TransportLink* listener = nullptr;
+        TransportLink* connector = nullptr;
+        HandedCodes handed;
+        std::vector<int32_t> read;
+    };
+    std::vector<Pair> pairs(kPairs);
+    for (Pair& pair : pairs) {
+        pair.listener = make(QKMODE_LISTEN, "");
+        pair.connector = make(QKMODE_CONNECT, nameOf(pair.listener));
+        ASSERT_TRUE(pair.listener && pair.connector);
+        auto waited = std::async(std::launch::async, [&pair] { return pair.listener->connect(); });
+        ASSERT_EQ(pair.connector->connect(), kConnected);
+        ASSERT_EQ(waited.get(), kConnected);
+    }
+    std::vector<std::thread> threads;
+    for (Pair& pair : pairs) {
+        threads.emplace_back([this, &pair] {
+            QKCallbackRecord* handler = corvinet::makeCallbackRecord(
+                QKCALLBACK_HANDLER, reinterpret_cast<void (*)()>(&HandedCodes::record), true);
+            pair.listener->setMessageHandler(handler, &pair.handed);
+            for (int32_t code = 1; code <= kMessages; ++code)
+                pair.connector->writeMessage(code, 0);
+            memory.destroy(pair.connector); // and with it its end of the urgent connection
+            const auto until = std::chrono::steady_clock::now() + testing::kHangGuard;
+            while (messageSocket(pair.listener) >= 0 && std::chrono::steady_clock::now() < until) {
+                int32_t code = 0;
+                int32_t parameter = 0;
+                if (pair.listener->hasMessage() == 1 &&
+                    pair.listener->readMessage(code, parameter) == 1)
+                    pair.read.push_back(code);
+            }
+            testing::waitUntil([&] { return pair.handed.count() + pair.read.size() >= kMessages; });
+            pair.listener->setMessageHandler(nullptr, nullptr);
+            corvinet::destroyCallbackRecord(handler);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (Pair& pair : pairs) {
+        std::erase(links, pair.connector);
+        EXPECT_LT(messageSocket(pair.listener), 0) << "the urgent connection's end was seen";
+        EXPECT_EQ(pair.listener->hasMessage(), 0);
+        std::vector<int32_t> all = pair.read;
+        all.insert(all.end(), pair.handed.codes.begin(), pair.handed.codes.end());
+        std::sort(all.begin(), all.end());
+        std::vector<int32_t> sent(kMessages);
+        std::iota(sent.begin(), sent.end(), 1);
+        EXPECT_EQ(all, sent) << "every message taken once";
     }
 }
 
