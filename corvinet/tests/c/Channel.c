@@ -1,6 +1,8 @@
 #define _GNU_SOURCE
 #include "Channel.h"
 
+#include "Check.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -176,4 +178,13 @@ int channelClose(Channel* channel) {
     if (channel->yielder) QKDestroyYieldFunction(channel->yielder);
     channel->yielder = NULL;
     return status;
+}
+
+void channelRun(QKENV env, const char* transport, const char* peerProgram,
+                void (*part)(Channel* channel, const char* transport)) {
+    Channel channel;
+    checkSetCase("opening over %s", transport);
+    if (CHECK(channelOpen(&channel, env, transport, NULL, peerProgram))) part(&channel, transport);
+    checkSetCase("closing over %s", transport);
+    CHECK_INT(channelClose(&channel), 0);
 }

@@ -36,6 +36,12 @@ int channelSend(Channel* channel);
  * when it did not end in time. */
 int channelClose(Channel* channel);
 
+/* Runs one part of a test program on a channel of its own over `transport` (negotiated, with the
+ * echo peer `peerProgram` for a device), so that a fault one part leaves on its link does not
+ * hide what the others find. Opening and closing are checked as cases of their own. */
+void channelRun(QKENV env, const char* transport, const char* peerProgram,
+                void (*part)(Channel* channel, const char* transport));
+
 /* Puts what a faulty peer sends: EvaluatePacket[f[1, 2]] whose f announces three arguments, so
  * that the packet ends where one more is owed, then `good` whole packets EvaluatePacket[first],
  * EvaluatePacket[first + 1], ...; each packet ended, nothing flushed. 1 when all went out. */

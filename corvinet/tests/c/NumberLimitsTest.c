@@ -15,8 +15,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-static Channel channel;
-
 /* Whether long doubles travel as extended values: from an interface-2 end to one that takes
  * them in binary (itself over loopback, or an interface-2 peer). Elsewhere they go as doubles. */
 static int extendedTravels;
@@ -34,7 +32,7 @@ typedef union {
 
 /* Puts Codes[code, number] with QKPutBinaryNumber and reads it back with QKGetBinaryNumber in
  * the same code. */
-static void everyCodeOfTheBuildArrivesExact(void) {
+static void everyCodeOfTheBuildArrivesExact(Channel* channel, const char* transport) {
     static const struct {
         const char* name;
         int32_t code;
@@ -66,12 +64,11 @@ static void everyCodeOfTheBuildArrivesExact(void) {
          {.doubleValue = 1e-300}},
 #endif
     };
-    QKLINK link = channel.link;
+    QKLINK link = channel->link;
     for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
-        checkSetCase("%s arrives exact", cases[c].name);
+        checkSetCase("%s arrives exact over %s", cases[c].name, transport);
         if (!CHECK(QKPutFunction(link, "Codes", 2) && QKPutInteger(link, cases[c].code) &&
-                   QKPutBinaryNumber(link, &cases[c].value, cases[c].code) &&
-                   channelSend(&channel)))
+                   QKPutBinaryNumber(link, &cases[c].value, cases[c].code) && channelSend(channel)))
             return;
         int32_t code = 0;
         Number back;
@@ -88,7 +85,7 @@ static void everyCodeOfTheBuildArrivesExact(void) {
 /* Codes that are no number type of this build: every binary-number put refuses them with
  * QKERR_BAD_TOKEN and every getter with QKERR_GET_SEQUENCE, and the packet goes on as if they
  * had not been asked for. */
-static void codesThatAreNoNumberTypeLeaveTheLink(void) {
+static void codesThatAreNoNumberTypeLeaveTheLink(Channel* channel, const char* transport) {
     static const struct {
         const char* name;
         int32_t code;
@@ -109,7 +106,7 @@ static void codesThatAreNoNumberTypeLeaveTheLink(void) {
         {"an interface-2 code: QKNUMBER_I2_DOUBLE", QKNUMBER_I2_DOUBLE},
 #endif
     };
-    QKLINK link = channel.link;
+    QKLINK link = channel->link;
     const int32_t list[3] = {1, 2, 3};
     const int32_t matrix[4] = {4, 5, 6, 7};
     const int32_t dims[2] = {2, 2};
@@ -117,7 +114,7 @@ static void codesThatAreNoNumberTypeLeaveTheLink(void) {
     memset(&value, 0, sizeof value);
     for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
         const int32_t code = cases[c].code;
-        checkSetCase("putting code %s", cases[c].name);
+        checkSetCase("putting code %s over %s", cases[c].name, transport);
         CHECK(QKPutFunction(link, "Codes", 3));
         CHECK_INT(QKPutBinaryNumber(link, &value, code), 0);
         CHECK_INT(QKError(link), QKERR_BAD_TOKEN);
@@ -131,9 +128,9 @@ static void codesThatAreNoNumberTypeLeaveTheLink(void) {
         CHECK_INT(QKError(link), QKERR_BAD_TOKEN);
         CHECK_INT(QKClearError(link), 1);
         CHECK(QKPutIntegerArray(link, matrix, dims, NULL, 2));
-        if (!CHECK(channelSend(&channel))) return;
+        if (!CHECK(channelSend(channel))) return;
 
-        checkSetCase("getting code %s", cases[c].name);
+        checkSetCase("getting code %s over %s", cases[c].name, transport);
         CHECK(QKCheckFunction(link, "Codes", NULL));
         CHECK_INT(QKGetBinaryNumber(link, &value, code), 0);
         CHECK_INT(QKError(link), QKERR_GET_SEQUENCE);
@@ -204,15 +201,15 @@ enum LongDoublePut { kOneNumber, kArray };
 
 /* Puts Value[case, x] with x the long double alone or inside an array of three; where x cannot
  * go the put fails with QKERR_NUMBER_OVERFLOW, and Value[case] arrives. */
-static void longDoublesGoWholeOrNotAtAll(void) {
+static void longDoublesGoWholeOrNotAtAll(Channel* channel, const char* transport) {
     static const struct {
         const char* name;
         enum LongDoublePut put;
     } puts[] = {{"QKPutLongDouble", kOneNumber}, {"QKPutLongDoubleArray", kArray}};
-    QKLINK link = channel.link;
+    QKLINK link = channel->link;
     for (size_t p = 0; p < sizeof puts / sizeof puts[0]; ++p) {
         for (size_t c = 0; c < sizeof kLongDoubles / sizeof kLongDoubles[0]; ++c) {
-            checkSetCase("%s of %s", puts[p].name, kLongDoubles[c].name);
+            checkSetCase("%s of %s over %s", puts[p].name, kLongDoubles[c].name, transport);
             const long double value = kLongDoubles[c].value;
             const int goes = longDoubleGoes(value);
             const long double leaves[3] = {1.5L, value, -2.5L};
@@ -224,7 +221,7 @@ static void longDoublesGoWholeOrNotAtAll(void) {
             CHECK_INT(put, goes);
             CHECK_INT(QKError(link), goes ? 0 : QKERR_NUMBER_OVERFLOW);
             CHECK_INT(QKClearError(link), 1);
-            if (!CHECK(channelSend(&channel))) return;
+            if (!CHECK(channelSend(channel))) return;
 
             int32_t count = 0;
             int32_t number = -1;
@@ -275,14 +272,7 @@ static int32_t getString(QKLINK link) {
 /* An extended value beyond the double range arrives whole; a getter of a narrower type refuses
  * it with QKERR_NUMBER_OVERFLOW and leaves it for the next getter, and the long double getter
  * reads it exact at the end. */
-static void extendedValuesFailOnlyAsNarrowerTypes(void) {
-    static const struct {
-        const char* name;
-        long double value;
-    } values[] = {
-        {"the largest long double", LDBL_MAX},
-        {"the most negative long double", -LDBL_MAX},
-    };
+static void extendedValuesFailOnlyAsNarrowerTypes(Channel* channel, const char* transport) {
     static const struct {
         const char* name;
         int32_t (*get)(QKLINK);
@@ -292,36 +282,30 @@ static void extendedValuesFailOnlyAsNarrowerTypes(void) {
         {"QKGetInteger", getInteger},
         {"QKGetString", getString},
     };
-    QKLINK link = channel.link;
-    for (size_t v = 0; v < sizeof values / sizeof values[0]; ++v) {
-        checkSetCase("%s", values[v].name);
-        if (!CHECK(QKPutFunction(link, "Value", 1) && QKPutLongDouble(link, values[v].value) &&
-                   channelSend(&channel)))
+    QKLINK link = channel->link;
+    for (size_t v = 0; v < sizeof kLongDoubles / sizeof kLongDoubles[0]; ++v) {
+        const long double value = kLongDoubles[v].value;
+        if (!isinf((double)value) || isinf(value)) continue;
+        const char* name = kLongDoubles[v].name;
+        checkSetCase("%s over %s", name, transport);
+        if (!CHECK(QKPutFunction(link, "Value", 1) && QKPutLongDouble(link, value) &&
+                   channelSend(channel)))
             return;
         CHECK(QKCheckFunction(link, "Value", NULL));
         for (size_t g = 0; g < sizeof narrower / sizeof narrower[0]; ++g) {
-            checkSetCase("%s read with %s", values[v].name, narrower[g].name);
+            checkSetCase("%s read with %s over %s", name, narrower[g].name, transport);
             CHECK_INT(narrower[g].get(link), 0);
             CHECK_INT(QKError(link), QKERR_NUMBER_OVERFLOW);
             CHECK_INT(QKClearError(link), 1);
         }
-        checkSetCase("%s read with QKGetLongDouble", values[v].name);
+        checkSetCase("%s read with QKGetLongDouble over %s", name, transport);
         long double back = 0;
-        if (CHECK(QKGetLongDouble(link, &back))) CHECK(back == values[v].value);
+        if (CHECK(QKGetLongDouble(link, &back))) CHECK(back == value);
         CHECK(QKNewPacket(link));
         CHECK_INT(QKError(link), 0);
     }
 }
 #endif
-
-/* Runs one part of the program on a channel of its own, so that a link one part leaves broken
- * does not hide what the others find. */
-static void onNewChannel(QKENV env, const char* transport, const char* peer, void (*part)(void)) {
-    checkSetCase("opening over %s", transport);
-    if (CHECK(channelOpen(&channel, env, transport, NULL, peer))) part();
-    checkSetCase("closing over %s", transport);
-    CHECK_INT(channelClose(&channel), 0);
-}
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
@@ -336,11 +320,11 @@ int main(int argc, char** argv) {
 #endif
     QKENV env = QKInitialize(NULL);
     if (!CHECK(env != NULL)) return checkResult();
-    onNewChannel(env, transport, peer, everyCodeOfTheBuildArrivesExact);
-    onNewChannel(env, transport, peer, codesThatAreNoNumberTypeLeaveTheLink);
-    onNewChannel(env, transport, peer, longDoublesGoWholeOrNotAtAll);
+    channelRun(env, transport, peer, everyCodeOfTheBuildArrivesExact);
+    channelRun(env, transport, peer, codesThatAreNoNumberTypeLeaveTheLink);
+    channelRun(env, transport, peer, longDoublesGoWholeOrNotAtAll);
 #ifndef CORVINET_INTERFACE_1
-    if (extendedTravels) onNewChannel(env, transport, peer, extendedValuesFailOnlyAsNarrowerTypes);
+    if (extendedTravels) channelRun(env, transport, peer, extendedValuesFailOnlyAsNarrowerTypes);
 #endif
     QKDeinitialize(env);
     return checkResult();

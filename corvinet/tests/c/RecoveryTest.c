@@ -354,30 +354,18 @@ static void transferFromNoSource(Channel* channel, const char* transport) {
     }
 }
 
-/* Runs one part of the program on a channel of its own, so that a fault one part leaves on its
- * link does not hide what the others find. */
-static void onNewChannel(QKENV env, const char* transport, const char* peer,
-                         void (*part)(Channel*, const char*)) {
-    Channel channel;
-    checkSetCase("opening over %s", transport);
-    if (CHECK(channelOpen(&channel, env, transport, NULL, peer))) part(&channel, transport);
-    checkSetCase("closing over %s", transport);
-    CHECK_INT(channelClose(&channel), 0);
-}
-
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const char* transport = argv[1];
     const char* peer = argc > 2 ? argv[2] : "";
     QKENV env = QKInitialize(NULL);
     if (!CHECK(env != NULL)) return checkResult();
-    onNewChannel(env, transport, peer, shortPacketLosesNothingAfterIt);
-    if (isDeviceTransport(transport))
-        onNewChannel(env, transport, peer, messagesBeforeTheirHandler);
+    channelRun(env, transport, peer, shortPacketLosesNothingAfterIt);
+    if (isDeviceTransport(transport)) channelRun(env, transport, peer, messagesBeforeTheirHandler);
 #ifndef CORVINET_INTERFACE_1
-    onNewChannel(env, transport, peer, negativeTransferIsAnError);
+    channelRun(env, transport, peer, negativeTransferIsAnError);
 #endif
-    onNewChannel(env, transport, peer, transferFromNoSource);
+    channelRun(env, transport, peer, transferFromNoSource);
     QKDeinitialize(env);
     marksEndWithTheirLink(transport, peer);
     return checkResult();
