@@ -331,6 +331,9 @@ struct HandedCodes {
 // while the pair's thread reads it as well, until it ends. Every message is taken once, by one
 // of the two, and the end of the urgent connection is seen by both without harm.
 TEST_F(TcpLinks, UrgentConnectionsEndWhileTheirWatchersAndProgramsReadThem) {
+    // Rounds of pairs: a race shows only now and then, and ThreadSanitizer (scripts/tsan) sees
+    // it only where it happens.
+    constexpr int kRounds = 4;
     constexpr int kPairs = 6;
     constexpr int32_t kMessages = 40;
     struct Pair {
@@ -339,49 +342,55 @@ TEST_F(TcpLinks, UrgentConnectionsEndWhileTheirWatchersAndProgramsReadThem) {
         HandedCodes handed;
         std::vector<int32_t> read;
     };
-    std::vector<Pair> pairs(kPairs);
-    for (Pair& pair : pairs) {
-        pair.listener = make(QKMODE_LISTEN, "");
-        pair.connector = make(QKMODE_CONNECT, nameOf(pair.listener));
-        ASSERT_TRUE(pair.listener && pair.connector);
-        auto waited = std::async(std::launch::async, [&pair] { return pair.listener->connect(); });
-        ASSERT_EQ(pair.connector->connect(), kConnected);
-        ASSERT_EQ(waited.get(), kConnected);
-    }
-    std::vector<std::thread> threads;
-    for (Pair& pair : pairs) {
-        threads.emplace_back([this, &pair] {
-            QKCallbackRecord* handler = corvinet::makeCallbackRecord(
-                QKCALLBACK_HANDLER, reinterpret_cast<void (*)()>(&HandedCodes::record), true);
-            pair.listener->setMessageHandler(handler, &pair.handed);
-            for (int32_t code = 1; code <= kMessages; ++code)
-                pair.connector->writeMessage(code, 0);
-            memory.destroy(pair.connector); // and with it its end of the urgent connection
-            const auto until = std::chrono::steady_clock::now() + testing::kHangGuard;
-            while (messageSocket(pair.listener) >= 0 && std::chrono::steady_clock::now() < until) {
-                int32_t code = 0;
-                int32_t parameter = 0;
-                if (pair.listener->hasMessage() == 1 &&
-                    pair.listener->readMessage(code, parameter) == 1)
-                    pair.read.push_back(code);
-            }
-            testing::waitUntil([&] { return pair.handed.count() + pair.read.size() >= kMessages; });
-            pair.listener->setMessageHandler(nullptr, nullptr);
-            corvinet::destroyCallbackRecord(handler);
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (Pair& pair : pairs) {
-        std::erase(links, pair.connector);
-        EXPECT_LT(messageSocket(pair.listener), 0) << "the urgent connection's end was seen";
-        EXPECT_EQ(pair.listener->hasMessage(), 0);
-        std::vector<int32_t> all = pair.read;
-        all.insert(all.end(), pair.handed.codes.begin(), pair.handed.codes.end());
-        std::sort(all.begin(), all.end());
-        std::vector<int32_t> sent(kMessages);
-        std::iota(sent.begin(), sent.end(), 1);
-        EXPECT_EQ(all, sent) << "every message taken once";
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Pair> pairs(kPairs);
+        for (Pair& pair : pairs) {
+            pair.listener = make(QKMODE_LISTEN, "");
+            pair.connector = make(QKMODE_CONNECT, nameOf(pair.listener));
+            ASSERT_TRUE(pair.listener && pair.connector);
+            auto waited =
+                std::async(std::launch::async, [&pair] { return pair.listener->connect(); });
+            ASSERT_EQ(pair.connector->connect(), kConnected);
+            ASSERT_EQ(waited.get(), kConnected);
+        }
+        std::vector<std::thread> threads;
+        for (Pair& pair : pairs) {
+            threads.emplace_back([this, &pair] {
+                QKCallbackRecord* handler = corvinet::makeCallbackRecord(
+                    QKCALLBACK_HANDLER, reinterpret_cast<void (*)()>(&HandedCodes::record), true);
+                pair.listener->setMessageHandler(handler, &pair.handed);
+                for (int32_t code = 1; code <= kMessages; ++code)
+                    pair.connector->writeMessage(code, 0);
+                memory.destroy(pair.connector); // and with it its end of the urgent connection
+                const auto until = std::chrono::steady_clock::now() + testing::kHangGuard;
+                while (messageSocket(pair.listener) >= 0 &&
+                       std::chrono::steady_clock::now() < until) {
+                    int32_t code = 0;
+                    int32_t parameter = 0;
+                    if (pair.listener->hasMessage() == 1 &&
+                        pair.listener->readMessage(code, parameter) == 1)
+                        pair.read.push_back(code);
+                }
+                testing::waitUntil(
+                    [&] { return pair.handed.count() + pair.read.size() >= kMessages; });
+                pair.listener->setMessageHandler(nullptr, nullptr);
+                corvinet::destroyCallbackRecord(handler);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (Pair& pair : pairs) {
+            std::erase(links, pair.connector);
+            EXPECT_LT(messageSocket(pair.listener), 0) << "the urgent connection's end was seen";
+            EXPECT_EQ(pair.listener->hasMessage(), 0);
+            std::vector<int32_t> all = pair.read;
+            all.insert(all.end(), pair.handed.codes.begin(), pair.handed.codes.end());
+            std::sort(all.begin(), all.end());
+            std::vector<int32_t> sent(kMessages);
+            std::iota(sent.begin(), sent.end(), 1);
+            EXPECT_EQ(all, sent) << "every message taken once";
+        }
     }
 }
 
