@@ -383,7 +383,8 @@ QK_API int32_t QKAlign(QKLINK link, QKLINK other) QK_NOEXCEPT;
 QK_API int32_t QKForwardReset(QKLINK link, int32_t offset) QK_NOEXCEPT;
 
 /* Copies the next expression from `source` to `destination`, or skips it when `destination`
- * is null. A failure is recorded in the destination too. */
+ * is null. A failure is recorded in the destination too; without a source that is
+ * QKERR_GET_SEQUENCE, which QKClearError takes back. */
 QK_API int32_t QKTransferExpression(QKLINK destination, QKLINK source) QK_NOEXCEPT;
 
 /* Skips the rest of the current packet. */
