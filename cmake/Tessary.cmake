@@ -27,6 +27,13 @@ if(TESSARY_SANITIZE)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(TESSARY_TSAN)
+  if(TESSARY_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer does not combine with TESSARY_SANITIZE")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # With libFuzzer every library carries coverage instrumentation, so fuzz targets explore the
 # code they call, not just their own entry point.
@@ -39,7 +46,7 @@ endif()
 # Shared libraries must not insist on resolving every symbol at link time under the
 # sanitizers: their runtime lives in the executable.
 set(TESSARY_NO_UNDEFINED_LINK_FLAG "")
-if(NOT TESSARY_SANITIZE)
+if(NOT TESSARY_SANITIZE AND NOT TESSARY_TSAN)
   set(TESSARY_NO_UNDEFINED_LINK_FLAG "-Wl,--no-undefined")
 endif()
 

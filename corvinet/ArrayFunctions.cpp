@@ -37,23 +37,19 @@ int32_t putList(QKLINK link, uint8_t code, const void* data, int32_t count) {
 // repacked first.
 int32_t putLongDoubleArray(QKLINK link, const long double* data, const int32_t* dims,
                            const char* const* heads, int32_t depth) {
-    if (!link || !data) return putArray(link, 0, data, dims, heads, depth);
-    const LeafLayout layout = LeafLayout::longDoubles(link);
-    ArrayState shape(link->linkEnv->memory);
-    // A shape that is no array is refused by the array put with its own error.
-    if (shape.setShape(dims, heads, depth) != 0)
-        return putArray(link, layout.code, data, dims, heads, depth);
-    const auto bytes =
-        static_cast<std::size_t>(shape.leaves) * static_cast<std::size_t>(layout.wireSize);
-    auto* packed = static_cast<uint8_t*>(link->env()->allocate(bytes));
-    if (!packed) {
-        link->setError(QKERR_OUT_OF_MEMORY);
-        return 0;
-    }
-    layout.toWire(data, packed, shape.leaves);
-    const int32_t ok = putArray(link, layout.code, packed, dims, heads, depth);
-    link->env()->free(packed);
-    return ok;
+    return runPut(link, Gate::kConnect, [&](PutState& put) -> LinkError {
+        const LeafLayout layout = LeafLayout::longDoubles(link);
+        ArrayState shape(put.memory());
+        // A shape that is no array, or no data, is refused by the array put with its own error.
+        if (!data || shape.setShape(dims, heads, depth) != 0)
+            return corvinet::putArray(link->stream, put, layout.code, data, dims, heads, depth);
+        ByteVector packed(static_cast<std::size_t>(shape.leaves) *
+                              static_cast<std::size_t>(layout.wireSize),
+                          PairAllocator<uint8_t>(put.memory()));
+        if (const LinkError rc = layout.toWire(data, packed.data(), shape.leaves)) return rc;
+        return corvinet::putArray(link->stream, put, layout.code, packed.data(), dims, heads,
+                                  depth);
+    });
 }
 
 constexpr std::size_t roundUp(std::size_t n) {
@@ -202,7 +198,8 @@ int32_t getList(QKLINK link, uint8_t code, void** data, int32_t* count) {
     if (count) *count = 0;
     return runGet(link, [&](GetState& get) -> LinkError {
         const int size = wireSizeOf(link->features.converter, code);
-        if (!data || !count || size <= 0) return LinkError{QKERR_GET_SEQUENCE};
+        if (!data || !count || size <= 0 || !get.converts(code))
+            return LinkError{QKERR_GET_SEQUENCE};
         uint8_t type = 0;
         if (const LinkError rc = get.type(link->stream, false, type)) return rc;
         if (GetState::tokenCode(type) != QKTOK_FUNCTION) return LinkError{QKERR_GET_SEQUENCE};
@@ -372,7 +369,8 @@ QK_API int32_t QKGetBinaryNumberArray(QKLINK link, void** data, int32_t** dims, 
     if (data) *data = nullptr;
     return runGet(link, [&](GetState& get) -> LinkError {
         const LeafLayout layout = LeafLayout::of(link, static_cast<uint8_t>(code));
-        if (!isNumberCode(static_cast<unsigned>(code)) || layout.wireSize <= 0)
+        if (!isNumberCode(static_cast<unsigned>(code)) || layout.wireSize <= 0 ||
+            !get.converts(layout.code))
             return LinkError{QKERR_GET_SEQUENCE};
         return getArray(link, get, layout, data, dims, heads, depth, nullptr);
     });
@@ -388,7 +386,8 @@ QK_API int32_t QKGetBinaryNumberArray0(QKLINK link, void** data, int32_t** dims,
         LeafLayout layout;
         if (*code != 0) {
             layout = LeafLayout::of(link, static_cast<uint8_t>(*code));
-            if (!isNumberCode(static_cast<unsigned>(*code)) || layout.wireSize <= 0)
+            if (!isNumberCode(static_cast<unsigned>(*code)) || layout.wireSize <= 0 ||
+                !get.converts(layout.code))
                 return LinkError{QKERR_GET_SEQUENCE};
         }
         uint8_t used = 0;

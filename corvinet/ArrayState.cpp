@@ -253,11 +253,11 @@ void LeafLayout::toNative(const uint8_t* wire, void* native, int64_t count) cons
     }
 }
 
-void LeafLayout::toWire(const void* native, uint8_t* wire, int64_t count) const {
+LinkError LeafLayout::toWire(const void* native, uint8_t* wire, int64_t count) const {
     const auto* in = static_cast<const uint8_t*>(native);
     if (!longDouble) {
         if (count > 0) std::memcpy(wire, in, static_cast<std::size_t>(count) * nativeSize);
-        return;
+        return 0;
     }
     for (int64_t i = 0; i < count; ++i, wire += wireSize, in += nativeSize) {
         long double value;
@@ -265,10 +265,12 @@ void LeafLayout::toWire(const void* native, uint8_t* wire, int64_t count) const 
         if (code == code::kExtended) {
             encodeLongDouble(value, wire);
         } else {
-            const double narrow = static_cast<double>(value);
+            double narrow;
+            if (!narrowToDouble(value, narrow)) return QKERR_NUMBER_OVERFLOW;
             std::memcpy(wire, &narrow, sizeof narrow);
         }
     }
+    return 0;
 }
 
 QKArrayStateRecord* renewArrayState(QKLINK link, QKArrayStateRecord* QKLinkRecord::*slot) {
@@ -293,6 +295,7 @@ LinkError putArray(LinkStream& out, PutState& put, uint8_t code, const void* dat
     ArrayState shape(put.memory());
     if (const LinkError rc = shape.setShape(dims, heads, depth)) return rc;
     if (!data && shape.leaves > 0) return QKERR_PUT_SEQUENCE;
+    if (const LinkError rc = put.checkNumbers(code, data, shape.leaves)) return rc;
     if (const LinkError rc = shape.writeFrame(out, put)) return rc;
     return shape.writeLeaves(out, put, code, size, static_cast<const uint8_t*>(data), shape.leaves);
 }
@@ -302,6 +305,7 @@ LinkError putList(LinkStream& out, PutState& put, uint8_t code, const void* data
     if (count >= kListArrayThreshold) return putArray(out, put, code, data, &count, nullptr, 1);
     const int size = wireSizeOf(put.peer().converter, code);
     if (size <= 0) return QKERR_BAD_TOKEN;
+    if (const LinkError rc = put.checkNumbers(code, data, count)) return rc;
     if (const LinkError rc = put.putFunction(out, nullptr, count)) return rc;
     return put.putLeaves(out, code, size, static_cast<const uint8_t*>(data), count);
 }

@@ -102,7 +102,9 @@ struct LeafLayout {
     static LeafLayout of(QKLINK link, uint8_t code);
     static LeafLayout longDoubles(QKLINK link);
     void toNative(const uint8_t* wire, void* native, int64_t count) const;
-    void toWire(const void* native, uint8_t* wire, int64_t count) const;
+    // QKERR_NUMBER_OVERFLOW for a long double beyond the range of the double code that carries
+    // it; the wire bytes are then incomplete.
+    LinkError toWire(const void* native, uint8_t* wire, int64_t count) const;
 };
 
 // Replaces the link's get-side or put-side array state with a fresh one (null without memory).

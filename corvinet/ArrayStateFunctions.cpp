@@ -55,7 +55,8 @@ int32_t getData(QKLINK link, QKARRAYSTATE state, const LeafLayout& layout, void*
                 int32_t count) {
     return runGet(link, [&](GetState& get) -> LinkError {
         QKArrayStateRecord* shape = getSide(link, state);
-        if (!shape || count < 0 || (!data && count > 0) || layout.wireSize <= 0)
+        if (!shape || count < 0 || (!data && count > 0) || layout.wireSize <= 0 ||
+            !get.converts(layout.code))
             return LinkError{QKERR_GET_SEQUENCE};
         if (count > shape->leavesLeft()) return LinkError{QKERR_GET_SEQUENCE};
         auto* out = static_cast<uint8_t*>(data);
@@ -81,21 +82,17 @@ int32_t putData(QKLINK link, QKARRAYSTATE state, const LeafLayout& layout, const
         if (!shape || count < 0 || (!data && count > 0)) return LinkError{QKERR_PUT_SEQUENCE};
         if (layout.wireSize <= 0) return LinkError{QKERR_BAD_TOKEN};
         if (count > shape->leavesLeft()) return LinkError{QKERR_TOO_MUCH_DATA};
-        if (!layout.longDouble)
-            return shape->writeLeaves(link->stream, put, layout.code, layout.wireSize,
-                                      static_cast<const uint8_t*>(data), count);
-        const auto* in = static_cast<const uint8_t*>(data);
-        uint8_t wire[kChunk * 16];
-        for (int64_t left = count; left > 0;) {
-            const int64_t n = std::min(left, kChunk);
-            layout.toWire(in, wire, n);
-            if (const LinkError rc =
-                    shape->writeLeaves(link->stream, put, layout.code, layout.wireSize, wire, n))
-                return rc;
-            in += static_cast<std::size_t>(n) * layout.nativeSize;
-            left -= n;
+        // Every leaf is checked before the first goes out, so that a put writes all or nothing.
+        ByteVector wire(PairAllocator<uint8_t>(put.memory()));
+        const auto* leaves = static_cast<const uint8_t*>(data);
+        if (layout.longDouble) {
+            wire.resize(static_cast<std::size_t>(count) *
+                        static_cast<std::size_t>(layout.wireSize));
+            if (const LinkError rc = layout.toWire(data, wire.data(), count)) return rc;
+            leaves = wire.data();
         }
-        return 0;
+        if (const LinkError rc = put.checkNumbers(layout.code, leaves, count)) return rc;
+        return shape->writeLeaves(link->stream, put, layout.code, layout.wireSize, leaves, count);
     });
 }
 

@@ -532,6 +532,10 @@ LinkError GetState::takeRun(LinkStream& in, uint8_t code, uint8_t* out, int64_t 
     return m_runLeft == 0 ? readTerminator(in) : LinkError{};
 }
 
+bool GetState::converts(uint8_t code) const {
+    return m_converter && m_converter->converts(code);
+}
+
 LinkError GetState::getNumberSlow(LinkStream& in, uint8_t code, void* out) {
     if (m_phase == kIdle) {
         uint8_t t;

@@ -103,6 +103,10 @@ public:
     // Ends the current token after its getter has taken what it wanted.
     void release();
 
+    // Whether numbers can be got as `code`: the number types of this build. Getters check it
+    // before they read anything, so that a code that is none leaves the link as it was.
+    bool converts(uint8_t code) const;
+
     // The common case, a whole binary number lying in memory, is read here in the caller, so
     // that an exported getter reads a number without a further call.
     LinkError getNumber(LinkStream& in, uint8_t code, void* out) {

@@ -221,8 +221,12 @@ QK_API int32_t QKDeviceInformation(QKLINK link, uint32_t item, void* buffer, int
 }
 
 QK_API int32_t QKTransfer0(QKLINK destination, QKLINK source, int32_t count) noexcept try {
-    if (!source || source->error != 0) return 0;
     if (destination && destination->error != 0) return 0;
+    if (!source) {
+        if (destination) destination->setError(QKERR_GET_SEQUENCE);
+        return 0;
+    }
+    if (source->error != 0) return 0;
     if (count < 0) {
         // No byte is read or written; the caller learns why from either link.
         source->setError(QKERR_GET_SEQUENCE);
@@ -252,8 +256,8 @@ QK_API int32_t QKTransfer0(QKLINK destination, QKLINK source, int32_t count) noe
 }
 
 QK_API int32_t QKTransferToEndOfLoopbackLink(QKLINK destination, QKLINK source) noexcept try {
-    if (!source || source->device->device) return 0;
-    std::size_t available = source->stream.available();
+    if (source && source->device->device) return 0;
+    const std::size_t available = source ? source->stream.available() : 0;
     return QKTransfer0(destination, source,
                        static_cast<int32_t>(
                            std::min<std::size_t>(available, static_cast<std::size_t>(INT32_MAX))));

@@ -272,6 +272,11 @@ QK_API int32_t QKForwardReset(QKLINK link, int32_t offset) noexcept try {
 QK_API int32_t QKTransferExpression(QKLINK destination, QKLINK source) noexcept try {
     if (destination && !passes(destination, Gate::kConnect)) return 0;
     if (destination && !destination->put) return 0;
+    // A missing source is the caller's slip: the destination says so and stays usable.
+    if (!source) {
+        if (destination) destination->setError(QKERR_GET_SEQUENCE);
+        return 0;
+    }
     LinkError destinationError;
     const int32_t ok = runGet(source, [&](GetState& get) -> LinkError {
         const int64_t done = get.owedAfterNext();
@@ -282,8 +287,7 @@ QK_API int32_t QKTransferExpression(QKLINK destination, QKLINK source) noexcept 
         return 0;
     });
     if (destination) {
-        if (!ok && destinationError == 0)
-            destinationError = source ? source->error : QKERR_LINK_DIED;
+        if (!ok && destinationError == 0) destinationError = source->error;
         destination->setError(destinationError.code());
     }
     return ok && destinationError == 0;

@@ -1,8 +1,10 @@
 #pragma once
 
 // Number-type codes: the one-byte tag of a binary machine number on the wire (bit 0x80 always
-// set). The interface-2 build uses the first six, the interface-1 build the second group; each
-// build's converter knows its own (NumberConverter.h).
+// set), as the public header names them. The interface-2 build uses the first six, the
+// interface-1 build the second group; each build's converter knows its own (NumberConverter.h).
+
+#include "corvinet/corvinet.h"
 
 #include <array>
 #include <cstdint>
@@ -10,19 +12,19 @@
 namespace corvinet {
 
 namespace code {
-inline constexpr uint8_t kByte = 0xA1; // unsigned char, both interfaces
-inline constexpr uint8_t kShort = 0xE2;
-inline constexpr uint8_t kInteger = 0xE4;
-inline constexpr uint8_t kFloat = 0xF4;
-inline constexpr uint8_t kDouble = 0xF6;
-inline constexpr uint8_t kExtended = 0xD8; // 80-bit extended, 10 bytes
+inline constexpr uint8_t kByte = QKNUMBER_I2_BYTE; // unsigned char, both interfaces
+inline constexpr uint8_t kShort = QKNUMBER_I2_SHORT;
+inline constexpr uint8_t kInteger = QKNUMBER_I2_INTEGER;
+inline constexpr uint8_t kFloat = QKNUMBER_I2_FLOAT;
+inline constexpr uint8_t kDouble = QKNUMBER_I2_DOUBLE;
+inline constexpr uint8_t kExtended = QKNUMBER_I2_EXTENDED; // 80-bit extended, 10 bytes
 
-inline constexpr uint8_t kShort1 = 0xC1;
-inline constexpr uint8_t kInt1 = 0xC2;
-inline constexpr uint8_t kLong1 = 0xC3;
-inline constexpr uint8_t kFloat1 = 0xD1;
-inline constexpr uint8_t kDouble1 = 0xD2;
-inline constexpr uint8_t kLongDouble1 = 0xD3;
+inline constexpr uint8_t kShort1 = QKNUMBER_I1_SHORT;
+inline constexpr uint8_t kInt1 = QKNUMBER_I1_INT;
+inline constexpr uint8_t kLong1 = QKNUMBER_I1_LONG;
+inline constexpr uint8_t kFloat1 = QKNUMBER_I1_FLOAT;
+inline constexpr uint8_t kDouble1 = QKNUMBER_I1_DOUBLE;
+inline constexpr uint8_t kLongDouble1 = QKNUMBER_I1_LONGDOUBLE;
 } // namespace code
 
 // Four 32-bit words, one bit per code: code c is bit (c & 0x1F) of word ((c >> 5) & 3).

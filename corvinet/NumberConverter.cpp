@@ -16,6 +16,9 @@ struct Value {
     bool real;
     int64_t integer;
     double number;
+    // An extended value beyond the double range: `number` is no more than an infinity of its
+    // sign, so it converts to nothing but another extended value, exactly.
+    bool beyondDouble = false;
 };
 
 template <typename T>
@@ -43,7 +46,7 @@ Value load(NumberKind kind, const unsigned char* p) {
     case NumberKind::Double:
         return {true, 0, loadAs<double>(p)};
     case NumberKind::Extended:
-        return {true, 0, decodeExtended(p)};
+        return {true, 0, decodeExtended(p), !extendedFitsDouble(p)};
     case NumberKind::None:
         break;
     }
@@ -71,6 +74,7 @@ constexpr uint64_t kDoubleNaN = 0xFFF8000000000000ull;
 constexpr double kFloatLimit = 3.4028235e38;
 
 int store(NumberKind kind, const Value& v, unsigned char* p) {
+    if (v.beyondDouble) return kConvertOverflow;
     int64_t i = 0;
     switch (kind) {
     case NumberKind::Byte:
@@ -139,6 +143,20 @@ int NumberConverter::sizeOf(uint8_t c) const {
     return e ? e->size : 0;
 }
 
+bool NumberConverter::converts(uint8_t c) const {
+    const CodeEntry* e = find(c);
+    return e && e->kind != NumberKind::None;
+}
+
+bool NumberConverter::hasText(uint8_t c, const void* values, int64_t count) const {
+    const CodeEntry* e = find(c);
+    if (!e || e->kind != NumberKind::Extended) return true;
+    const auto* p = static_cast<const unsigned char*>(values);
+    for (int64_t n = 0; n < count; ++n, p += e->size)
+        if (!extendedFitsDouble(p)) return false;
+    return true;
+}
+
 int NumberConverter::convertValues(uint8_t from, const void* src, uint8_t to, void* dst,
                                    int32_t& count) const {
     const CodeEntry* f = find(from);
@@ -165,6 +183,7 @@ int NumberConverter::toText(uint8_t from, const void* src, char* out, std::size_
     const CodeEntry* f = find(from);
     if (!f || f->kind == NumberKind::None) return kConvertUnsupported;
     const Value v = load(f->kind, static_cast<const unsigned char*>(src));
+    if (v.beyondDouble) return kConvertOverflow;
     if (!v.real)
         length = formatInteger(v.integer, out);
     else
@@ -286,6 +305,12 @@ double decodeExtended(const unsigned char in[10]) {
     return negative ? -magnitude : magnitude;
 }
 
+bool extendedFitsDouble(const unsigned char in[10]) {
+    uint16_t top;
+    std::memcpy(&top, in + 8, 2);
+    return (top & 0x7FFF) == 0x7FFF || !std::isinf(decodeExtended(in));
+}
+
 namespace {
 constexpr bool kLongDoubleIsExtended =
     std::numeric_limits<long double>::digits == 64 && std::numeric_limits<long double>::is_iec559;
@@ -306,6 +331,11 @@ long double decodeLongDouble(const unsigned char in[10]) {
     } else {
         return decodeExtended(in);
     }
+}
+
+bool narrowToDouble(long double value, double& out) {
+    out = static_cast<double>(value);
+    return !std::isinf(out) || std::isinf(value);
 }
 
 } // namespace corvinet

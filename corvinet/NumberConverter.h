@@ -62,6 +62,12 @@ public:
 
     // Bytes of one value of `code`, 0 for a code this converter does not know.
     int sizeOf(uint8_t code) const;
+    // Whether values of `code` convert, to other codes and to text: the number types of this
+    // converter's build (a code it only knows the size of does not).
+    bool converts(uint8_t code) const;
+    // Whether `count` values of `code` all have a number text: false for an extended value
+    // beyond the double range, whose text would be another number.
+    bool hasText(uint8_t code, const void* values, int64_t count) const;
 
     // Converts `count` values; on failure `count` comes back as the number converted.
     int convertValues(uint8_t from, const void* src, uint8_t to, void* dst, int32_t& count) const;
@@ -117,8 +123,15 @@ const NumberConverter& interface1NumberConverter();
 void encodeExtended(double value, unsigned char out[10]);
 double decodeExtended(const unsigned char in[10]);
 
+// Whether the extended value's magnitude lies within the double range once rounded to a
+// double: false for a finite value that would become an infinity (a value too small for a
+// double rounds, to a subnormal or a zero of its sign, and fits).
+bool extendedFitsDouble(const unsigned char in[10]);
+
 // The same for the platform's long double, exact where it is the 80-bit format itself.
 void encodeLongDouble(long double value, unsigned char out[10]);
 long double decodeLongDouble(const unsigned char in[10]);
+// A long double as a double, false where the double range cannot hold it (as above).
+bool narrowToDouble(long double value, double& out);
 
 } // namespace corvinet

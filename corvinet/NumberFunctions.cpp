@@ -66,8 +66,11 @@ QK_API int32_t QKPutLongDouble(QKLINK link, long double value) noexcept try {
         encodeLongDouble(value, bytes);
         return put(link, code, bytes);
     }
-    const double narrowed = static_cast<double>(value);
-    return put(link, code, &narrowed);
+    return runPut(link, Gate::kConnect, [&](PutState& state) -> LinkError {
+        double narrowed = 0;
+        if (!narrowToDouble(value, narrowed)) return QKERR_NUMBER_OVERFLOW;
+        return state.putNumber(link->stream, code, &narrowed);
+    });
 } catch (...) {
     return corvinet::exportFailed<int32_t>(link);
 }
@@ -121,7 +124,8 @@ QK_API int32_t QKGetLongDouble(QKLINK link, long double* value) noexcept try {
 
 QK_API int32_t QKGetBinaryNumber(QKLINK link, void* value, int32_t code) noexcept try {
     return runGet(link, [&](GetState& state) -> LinkError {
-        if (!value || !isNumberCode(static_cast<unsigned>(code)))
+        if (!value || !isNumberCode(static_cast<unsigned>(code)) ||
+            !state.converts(static_cast<uint8_t>(code)))
             return LinkError{QKERR_GET_SEQUENCE};
         return state.getNumber(link->stream, static_cast<uint8_t>(code), value);
     });

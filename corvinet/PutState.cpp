@@ -94,10 +94,12 @@ LinkError PutState::putText(LinkStream& out, uint8_t type, const TextSource& sou
 
 PutState::PutState(AllocatorPair memory, const LinkFeatures& peer)
     : m_peer(peer), m_memory(memory), m_gathered(PairAllocator<uint8_t>(memory)) {
+    // Only this build's number types go at all, however the peer reads others.
     for (unsigned c = 0x80; c <= 0xFF; ++c) {
         const auto code = static_cast<uint8_t>(c);
         const int size = wireSizeOf(peer.converter, code);
-        m_binarySize[c & 0x7F] = acceptsCode(peer.tokens, code) && size > 0 ? size : 0;
+        const bool ours = peer.converter && peer.converter->converts(code);
+        m_binarySize[c & 0x7F] = ours && acceptsCode(peer.tokens, code) && size > 0 ? size : 0;
     }
 }
 
@@ -122,30 +124,38 @@ LinkError PutState::putNumber(LinkStream& out, uint8_t code, const void* value) 
     }
 
     const NumberConverter* converter = m_peer.converter;
-    const int size = wireSizeOf(converter, code);
-    const LinkError announced = announce(code);
-    const bool asTextOfAnnounced =
-        announced == QKERR_PUT_SEQUENCE && m_phase == kTypeSet && m_type == textTypeOf(code);
-    if (announced != 0 && !asTextOfAnnounced) return announced;
-
-    if (!asTextOfAnnounced && acceptsCode(m_peer.tokens, code) && size > 0) {
+    if (!converter || !converter->converts(code)) return QKERR_BAD_TOKEN;
+    // After QKPutNext with the code's text type the number goes as that text token; a code the
+    // peer does not take in binary goes as text too. The text is made first, so that a value it
+    // cannot carry fails before anything is announced.
+    const bool continuesText = m_phase == kTypeSet && m_type == textTypeOf(code);
+    const bool asText = continuesText || binary <= 0;
+    char text[kMaxNumberText];
+    std::size_t length = 0;
+    if (asText)
+        if (const LinkError rc = converter->toText(code, value, text, length)) return rc;
+    if (!continuesText)
+        if (const LinkError rc = announce(code)) return rc;
+    if (!asText) {
         m_phase = kIdle;
         uint8_t token[1 + 16 + 1];
         token[0] = code;
-        std::memcpy(token + 1, value, static_cast<std::size_t>(size));
-        token[1 + size] = wire::kTerminator;
-        return out.putBytes(token, static_cast<std::size_t>(size) + 2);
+        std::memcpy(token + 1, value, static_cast<std::size_t>(binary));
+        token[1 + binary] = wire::kTerminator;
+        return out.putBytes(token, static_cast<std::size_t>(binary) + 2);
     }
-
-    if (!converter) return QKERR_UNKNOWN;
-    char text[kMaxNumberText];
-    std::size_t length = 0;
-    if (const LinkError rc = converter->toText(code, value, text, length)) return rc;
-    if (!asTextOfAnnounced) m_type = textTypeOf(code);
+    if (!continuesText) m_type = textTypeOf(code);
     const TextSource source{TextSource::k8Bit, text, length};
     if (const LinkError rc = TextEncoder(m_peer).write(out, m_type, source)) return rc;
     m_phase = kIdle;
     return 0;
+}
+
+LinkError PutState::checkNumbers(uint8_t code, const void* values, int64_t count) const {
+    const NumberConverter* converter = m_peer.converter;
+    if (!converter || !converter->converts(code)) return QKERR_BAD_TOKEN;
+    if (m_binarySize[code & 0x7F] > 0) return 0;
+    return converter->hasText(code, values, count) ? 0 : QKERR_NUMBER_OVERFLOW;
 }
 
 LinkError PutState::putArrayForm(LinkStream& out, int64_t leaves, const ByteVector& shape) {

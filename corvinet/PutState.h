@@ -45,8 +45,14 @@ public:
     LinkError putFunction(LinkStream& out, const char* head, int64_t count);
     // A whole text of type `type` (`"` or `#`; a string may continue an announced number text).
     LinkError putText(LinkStream& out, uint8_t type, const TextSource& source);
-    // One number of code `code`: binary when the peer takes the code, else as number text.
+    // One number of code `code`: binary when the peer takes the code, else as number text. A
+    // code that is no number type of this build is QKERR_BAD_TOKEN, and a value without a
+    // number text QKERR_NUMBER_OVERFLOW; either leaves the state as it was.
     LinkError putNumber(LinkStream& out, uint8_t code, const void* value);
+    // Whether `count` numbers of `code` at `values` can go on this link: QKERR_BAD_TOKEN for a
+    // code that is no number type of this build, QKERR_NUMBER_OVERFLOW when one that must go
+    // as text has none. Puts of several numbers ask first, so that they write all or nothing.
+    LinkError checkNumbers(uint8_t code, const void* values, int64_t count) const;
 
     // The head of an array in the array form: `A`, the leaf count and the shape block.
     LinkError putArrayForm(LinkStream& out, int64_t leaves, const ByteVector& shape);

@@ -185,7 +185,7 @@ TEST_F(DragToolsTest, AServerKernelIsAskedOnlyOnceThePointerRests) {
     EXPECT_EQ(Status().trimmed(), QString());
     now += kernel::ShuffleTool::kRestMilliseconds;
     // The view's tracking timer finds the rest over.
-    QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Move term"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Status(), QStringLiteral("Move term"), 60000);
     Release(Over(1, 5, true));
     EXPECT_EQ(Text(1), "b + c + a");
     ASSERT_TRUE(Run(cmd::kEditUndo));

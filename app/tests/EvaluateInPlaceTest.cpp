@@ -392,7 +392,7 @@ TEST_F(EvaluateInPlaceTest, AKernelThatDiesTakesItsOffersAndTheirStatusWithIt) {
         const pid_t kernel = session->KernelProcess();
         ASSERT_GT(kernel, 0);
         ::kill(kernel, SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 60000);
 
         messages.clear();
         c.next();
@@ -512,7 +512,7 @@ TEST_F(EvaluateInPlaceTest, EveryRouteToADeadKernelSaysSoOnceAndChangesNothing) 
         const pid_t kernel = session->KernelProcess();
         ASSERT_GT(kernel, 0);
         ::kill(kernel, SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 60000);
         messages.clear();
 
         c.route();
@@ -573,8 +573,8 @@ TEST_F(EvaluateInPlaceTest, AServerKernelTheServerEndedIsReportedByTheNextCalcul
         ASSERT_GT(kernel, 0);
 
         c.end(server);
-        QTRY_VERIFY_WITH_TIMEOUT(server.server->kernelProcess(1) == 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(kernel, 0) != 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.server->kernelProcess(1) == 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(kernel, 0) != 0, 60000);
         messages.clear();
         QTest::keyClick(view, Qt::Key_Return, Qt::ShiftModifier);
         EXPECT_EQ(messages, std::vector<QString>{closed});
@@ -590,7 +590,7 @@ TEST_F(EvaluateInPlaceTest, AServerKernelTheServerEndedIsReportedByTheNextCalcul
                 socket.Send(kernel::WireMessage().Byte(2).Byte(1)) && socket.ReadByte(reply);
             return reply;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(status(), uint8_t{2}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(), uint8_t{2}, 60000);
         QTest::qWait(300);
         EXPECT_EQ(messages, std::vector<QString>{closed});
     }

@@ -57,7 +57,7 @@ protected:
         if (app) app->ExitInstance();
         app.reset();
         m_script.Clear();
-        [] { QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000); }();
+        [] { QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 60000); }();
     }
 
     // The kernel program's scripted behaviour for the next start.

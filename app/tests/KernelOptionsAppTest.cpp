@@ -268,7 +268,7 @@ TEST_F(KernelOptionsAppTest, TheKernelOfTheChosenFolderIsTheOneLaunched) {
         // Ended without running its exit: the sanitizers' report at a program's exit cannot
         // name a program whose path holds a double quote, and stalls.
         ::kill(kernel, SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 60000);
         Choose(cmd::kQuitKernel);
         messages.clear();
     }

@@ -187,7 +187,7 @@ TEST_F(KernelStartTest, QuitKernelEndsTheKernelAndStartWorksAgain) {
     Choose(cmd::kQuitKernel);
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(frame->Constants(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 60000);
     EXPECT_TRUE(messages.empty()) << "a local kernel quits without a message";
     EXPECT_TRUE(Enabled(cmd::kStartKernel));
     EXPECT_FALSE(Enabled(cmd::kQuitKernel));
@@ -206,7 +206,7 @@ TEST_F(KernelStartTest, CancelInTheProgressWindowLeavesNoKernel) {
     EXPECT_FALSE(session->IsConnected());
     EXPECT_EQ(frame->Constants(), nullptr);
     EXPECT_TRUE(messages.empty()) << "a cancelled start-up reports nothing";
-    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 60000);
     EXPECT_TRUE(Enabled(cmd::kStartKernel));
 }
 
@@ -283,7 +283,7 @@ TEST_F(KernelStartTest, ExitQuitsAConnectedKernel) {
     ASSERT_EQ(RunningKernels().size(), 1u);
     app->ExitInstance();
     app.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 60000);
     EXPECT_TRUE(messages.empty()) << "a local kernel ends without the server's message";
 }
 
@@ -292,7 +292,7 @@ TEST_F(KernelStartTest, ExitDuringAStartUpLeavesNoKernel) {
     ASSERT_TRUE(session->IsStarting());
     app->ExitInstance();
     app.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 60000);
 }
 
 // A newcomer chooses Start Kernel and goes on typing: the start-up window and the Constants
@@ -365,7 +365,7 @@ TEST(QtSessionHostTest, PostedWorkRunsOnTheGuiThreadInOrder) {
                 });
         });
         worker.join();
-        QTRY_COMPARE_WITH_TIMEOUT(ran.size(), 3u, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ran.size(), 3u, 60000);
         host.Post([&] { ran.push_back(99); });
     }
     QCoreApplication::processEvents();

@@ -219,7 +219,7 @@ TEST_F(NotebookExportAppTest, AKernelThatDiedStopsTheExportWithTheLinksWordAlone
     const std::vector<pid_t> running = RunningKernels();
     ASSERT_EQ(running.size(), 1u);
     ASSERT_EQ(::kill(running[0], SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 60000);
     const size_t said = messages.size();
     EXPECT_FALSE(Export());
     ASSERT_EQ(messages.size(), said + 1) << messages.back().toStdString();

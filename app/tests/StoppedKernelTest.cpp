@@ -33,7 +33,7 @@ bool ProcessGone(pid_t pid) {
         const std::optional<kerneltest::ProcessStat> process = kerneltest::ReadProcessStat(pid);
         return !process || process->state == 'Z';
     };
-    for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    for (const auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
         if (gone()) return true;
         QTest::qWait(20);
     }
@@ -136,7 +136,7 @@ TEST_F(StoppedKernelTest, AKernelThatDoesNotAnswerIsEndedAfterEscapeOrCancel) {
         SCOPED_TRACE(c.name);
         messages.clear();
         // The kernel of this case is then the one the program (or its server) has running.
-        QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunningKernels().empty(), 60000);
         const auto runningKernel = [] {
             const std::vector<pid_t> running = RunningKernels();
             return running.size() == 1 ? running[0] : 0;

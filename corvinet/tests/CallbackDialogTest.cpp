@@ -57,8 +57,7 @@ TEST_F(CallbackTest, MessageHandlersRunOnTheirOwnThread) {
     ASSERT_TRUE(QKSetMessageHandler(link, handler));
     EXPECT_EQ(QKMessageHandler(link), handler);
     EXPECT_TRUE(QKPutMessage(link, 3));
-    for (int i = 0; i < 2000 && seen.code == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    tessary::testing::waitUntil([&] { return seen.code != 0; });
     EXPECT_EQ(seen.code, 3);
     EXPECT_TRUE(seen.otherThread);
     EXPECT_EQ(QKMessageReady(link), 1);

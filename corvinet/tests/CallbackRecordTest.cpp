@@ -4,6 +4,8 @@
 
 #include "CallbackRecord.h"
 
+#include "HangGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -92,13 +94,10 @@ TEST_F(CallbackRecordTest, EveryQueuedMessageKeepsItsOwnArguments) {
         EXPECT_EQ(qkCallbackMessage(record, nullptr, i % 7, i), 1);
     }
     // A yield record would wait; a handler does not, so wait for the queue to drain.
-    for (int spins = 0; spins < 5000; ++spins) {
-        {
-            std::lock_guard lock(m_seen.mutex);
-            if (m_seen.messages.size() == sent.size()) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    tessary::testing::waitUntil([&] {
+        std::lock_guard lock(m_seen.mutex);
+        return m_seen.messages.size() == sent.size();
+    });
     destroyCallbackRecord(record);
     EXPECT_EQ(m_seen.messages, sent);
     for (std::thread::id id : m_seen.threads)

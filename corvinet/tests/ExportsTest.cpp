@@ -1,5 +1,6 @@
 // The two shared libraries as a program sees them: exactly the listed names exported (the
-// interface-1 build without the interface-2-only ones), and each build's own parameter record.
+// interface-1 build without the interface-2-only ones), the headers declaring each of them and
+// marking the interface-2-only ones, and each build's own parameter record.
 
 #include "ElfExports.h"
 #include "corvinet/corvinet.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +32,43 @@ Names listedNames(bool interface2) {
         if (only.empty() || interface2) names.insert(name);
     }
     return names;
+}
+
+// The functions the public headers declare: all of them, and those declared as interface-2
+// only.
+struct Declared {
+    Names all;
+    Names interface2Only;
+};
+
+Declared declaredNames() {
+    static const std::regex declaration(R"(^QK_API(_I2)?\s[^(]*\b(QK\w+)\()");
+    Declared declared;
+    for (const char* header : {"corvinet.h", "qkwire.h"}) {
+        std::ifstream in(std::string(CORVINET_HEADERS) + "/" + header);
+        EXPECT_TRUE(in) << header;
+        for (std::string line; std::getline(in, line);) {
+            std::smatch match;
+            if (!std::regex_search(line, match, declaration)) continue;
+            declared.all.insert(match[2]);
+            if (match[1].matched) declared.interface2Only.insert(match[2]);
+        }
+    }
+    return declared;
+}
+
+// A program reads in the headers which build has which function: the headers declare every
+// exported name, and mark as interface-2 only exactly those that QK32I1 lacks.
+TEST(ExportedHeadersTest, DeclareEveryNameAndMarkTheInterface2Ones) {
+    const Names interface2 = listedNames(true);
+    const Names interface1 = listedNames(false);
+    Names interface2Only;
+    for (const std::string& name : interface2)
+        if (!interface1.count(name)) interface2Only.insert(name);
+    ASSERT_EQ(interface2Only.size(), 30u);
+    const Declared declared = declaredNames();
+    EXPECT_EQ(declared.all, interface2);
+    EXPECT_EQ(declared.interface2Only, interface2Only);
 }
 
 struct Build {

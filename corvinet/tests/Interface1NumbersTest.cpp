@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace corvinet {
@@ -163,6 +165,49 @@ TEST_F(Interface1Link, ArraysUseTheBuildsCodes) {
     ASSERT_TRUE(QKGetShortIntegerArray(link, &s, &dims, &heads, &depth));
     EXPECT_EQ(s[1], -4);
     QKDisownShortIntegerArray(link, s, dims, heads, depth);
+}
+
+// A long double beyond the double range has no double to travel as: each put of it fails with
+// QKERR_NUMBER_OVERFLOW and writes nothing of it (of an array no leaf), and the link goes on.
+TEST_F(Interface1Link, LongDoublesBeyondTheDoubleRangeWriteNothing) {
+    open(nullptr);
+    QKLINK source = nullptr;
+    int32_t error = 0;
+    source = QKLoopbackOpen(env, &error);
+    ASSERT_NE(source, nullptr);
+    const long double leaves[] = {1.5L, LDBL_MAX};
+    const int32_t two[] = {2};
+    const double zeros[] = {0, 0};
+    ASSERT_TRUE(QKPutDoubleArray(source, zeros, two, nullptr, 1));
+    QKARRAYSTATE shape = nullptr;
+    int32_t depth = 0;
+    ASSERT_TRUE(QKGetArrayType(source, &shape, &depth));
+    ASSERT_TRUE(QKPutArray(link, shape));
+    EXPECT_FALSE(wire().empty()) << "the frame of the array whose leaves follow";
+
+    struct Case {
+        const char* name;
+        std::function<int32_t()> put;
+    };
+    const Case cases[] = {
+        {"QKPutLongDouble", [&] { return QKPutLongDouble(link, -LDBL_MAX); }},
+        {"QKPutLongDoubleArray",
+         [&] { return QKPutLongDoubleArray(link, leaves, two, nullptr, 1); }},
+        {"QKPutLongDoubleArrayData",
+         [&] { return QKPutLongDoubleArrayData(link, shape, leaves, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.put(), 0);
+        EXPECT_EQ(QKError(link), QKERR_NUMBER_OVERFLOW);
+        EXPECT_EQ(QKClearError(link), 1);
+        EXPECT_EQ(wire(), "");
+    }
+    const long double fitting[] = {1.5L, DBL_MAX};
+    EXPECT_TRUE(QKPutLongDoubleArrayData(link, shape, fitting, 2));
+    EXPECT_EQ(QKError(link), 0);
+    EXPECT_FALSE(wire().empty());
+    QKClose(source);
 }
 
 } // namespace

@@ -126,9 +126,7 @@ TEST_F(LaunchTest, ALaunchedProgramConnectsBackWithTheOptionsItWasGiven) {
     unlink(record);
     unlink((std::string(record) + ".fds").c_str());
     // The program ends once its link closes; the library reaps it.
-    for (int i = 0; i < 2000 && !noChildren(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(noChildren());
+    EXPECT_TRUE(tessary::testing::waitUntil(noChildren));
 }
 
 TEST_F(LaunchTest, AProgramThatEndsBeforeConnectingFailsTheConnect) {

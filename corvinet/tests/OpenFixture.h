@@ -6,6 +6,7 @@
 
 #include "DeviceLoader.h"
 #include "Environment.h"
+#include "HangGuard.h"
 #include "Launch.h"
 #include "Link.h"
 #include "TestEnvironment.h"

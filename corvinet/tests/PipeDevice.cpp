@@ -1,5 +1,7 @@
 #include "PipeDevice.h"
 
+#include "HangGuard.h"
+
 #include <chrono>
 #include <cstring>
 
@@ -38,7 +40,9 @@ int32_t PipeDevice::main(void* handle, uint32_t selector, void* a, void* b) {
     case DEVICE_GETINBLOCK: {
         std::unique_lock lock(pipe.m_mutex);
         auto ready = [&] { return !pipe.m_data[end.side].empty() || pipe.m_closed[other]; };
-        if (!pipe.m_arrived.wait_for(lock, std::chrono::seconds(5), ready)) return QKERR_LINK_DIED;
+        // The other end may be slow on a loaded machine; only a hang ends the wait.
+        if (!pipe.m_arrived.wait_for(lock, tessary::testing::kHangGuard, ready))
+            return QKERR_LINK_DIED;
         if (pipe.m_data[end.side].empty()) return QKERR_PEER_CLOSED;
         end.block.swap(pipe.m_data[end.side]);
         pipe.m_data[end.side].clear();

@@ -1,8 +1,9 @@
 #pragma once
 
 // An in-process device for tests: two ends of a pipe, each a DeviceStream that a link can be
-// made over. Reads wait (up to a few seconds) for the other end's data, so two threads can run
-// both ends of a negotiation. Bytes can also be planted as if the other end had sent them.
+// made over. Reads wait for the other end's data (only a hang, at the tests' hang guard, ends
+// the wait with the link dead), so two threads can run both ends of a negotiation. Bytes can
+// also be planted as if the other end had sent them.
 
 #include "corvinet/corvinet.h"
 

@@ -21,7 +21,9 @@
 namespace {
 
 constexpr int kRoundMs = 5;
-constexpr int kMaxRounds = 4000; // a wait never lasts beyond about 20 seconds
+// A wait ends after about a minute of rounds: a guard against a hang, long enough for a loaded
+// machine.
+constexpr int kMaxRounds = 12000;
 
 struct Stream {
     int listener = -1;

@@ -131,6 +131,8 @@ private:
     // Gathers the rest of a message from the message socket: 1 whole, 0 not yet, -1 the
     // socket ended.
     int gatherMessage(int wait);
+    // The urgent connection while it carries messages, else -1. Call with m_mutex held.
+    int messageSocket() const { return m_messageEnded ? -1 : m_message.get(); }
     // The watcher looks at the new handler.
     void handlerChanged() override { wakeWatcher(); }
     void closeData();
@@ -147,6 +149,9 @@ private:
     bool m_connected = false;
     Descriptor m_data;
     Descriptor m_listen;
+    // The urgent connection: set while connecting, before the watcher starts, and closed only
+    // with the link, after the watcher has ended, so that the watcher never polls a descriptor
+    // that was closed or given to something else. Its end only marks it ended.
     Descriptor m_message;
     uint16_t m_ownPort = 0;
     uint16_t m_peerPort = 0;
@@ -155,7 +160,8 @@ private:
     char m_host[kMaxHost + 1] = {};
     char m_name[160] = {};
 
-    std::mutex m_mutex; // the message socket and its partial message
+    std::mutex m_mutex; // the urgent connection's end and its partial message
+    bool m_messageEnded = false;
     uint8_t m_partial[8] = {};
     int m_partialLength = 0;
     Descriptor m_control; // wakes the watcher: to quit or to look at a new handler
@@ -517,9 +523,14 @@ int32_t TcpLink::hasData() {
 
 int32_t TcpLink::writeMessage(int32_t code, int32_t parameter) {
     if (!m_data) return 0;
-    if (m_message) {
+    int message = -1;
+    {
+        std::lock_guard lock(m_mutex);
+        message = messageSocket();
+    }
+    if (message >= 0) {
         uint32_t words[2] = {htonl(uint32_t(code)), htonl(uint32_t(parameter))};
-        return sendAll(m_message.get(), reinterpret_cast<const char*>(words), sizeof words) ? 1 : 0;
+        return sendAll(message, reinterpret_cast<const char*>(words), sizeof words) ? 1 : 0;
     }
     if (code < 1 || code > 255 || parameter != 0) return 0;
     uint8_t byte = static_cast<uint8_t>(code);
@@ -545,9 +556,9 @@ int TcpLink::gatherMessage(int wait) {
 
 int32_t TcpLink::hasMessage() {
     std::lock_guard lock(m_mutex);
-    if (m_message) {
+    if (const int message = messageSocket(); message >= 0) {
         if (m_partialLength == 8) return 1;
-        pollfd poll{m_message.get(), POLLIN, 0};
+        pollfd poll{message, POLLIN, 0};
         return pollFor(&poll, 1, 0) > 0 ? 1 : 0;
     }
     if (!m_data) return 0;
@@ -557,13 +568,14 @@ int32_t TcpLink::hasMessage() {
 
 int32_t TcpLink::readMessage(int32_t& code, int32_t& parameter) {
     std::lock_guard lock(m_mutex);
-    if (m_message) {
-        pollfd poll{m_message.get(), POLLIN, 0};
+    if (const int message = messageSocket(); message >= 0) {
+        pollfd poll{message, POLLIN, 0};
         if (m_partialLength == 0 && pollFor(&poll, 1, 0) <= 0) return 0;
         int gathered = gatherMessage(kMessageRestLimit);
         if (gathered < 0) {
-            // The peer closed its urgent connection: no more messages come that way.
-            m_message.reset();
+            // The peer closed its urgent connection: no more messages come that way. The
+            // descriptor stays open until the link closes (the watcher may be polling it).
+            m_messageEnded = true;
             m_partialLength = 0;
             return 0;
         }
@@ -598,14 +610,13 @@ void TcpLink::startWatcher() {
 
 void TcpLink::watch() {
     for (;;) {
-        bool message = false;
+        int message = -1;
         {
             std::lock_guard lock(m_mutex);
-            message = bool(m_message);
+            message = messageSocket();
         }
-        bool watching = message && handlerHasThread();
-        pollfd fds[2] = {{m_control.get(), POLLIN, 0},
-                         {watching ? m_message.get() : -1, POLLIN, 0}};
+        const bool watching = message >= 0 && handlerHasThread();
+        pollfd fds[2] = {{m_control.get(), POLLIN, 0}, {watching ? message : -1, POLLIN, 0}};
         if (pollFor(fds, 2, -1) < 0) return;
         if (fds[0].revents) {
             uint64_t count;
@@ -622,8 +633,10 @@ int32_t TcpLink::deviceInfo(uint32_t item, void* buffer, int32_t* size) {
     switch (item) {
     case 512:
         return infoNumber(m_data.get(), buffer, size);
-    case 513:
-        return infoNumber(m_message.get(), buffer, size);
+    case 513: {
+        std::lock_guard lock(m_mutex);
+        return infoNumber(messageSocket(), buffer, size);
+    }
     case 514:
         return infoShort(m_ownPort, buffer, size);
     default:

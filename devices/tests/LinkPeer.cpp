@@ -10,6 +10,7 @@
 // "message <code> <parameter>") and never waits longer than its yield function allows.
 
 #include "BurstText.h"
+#include "HangGuard.h"
 #include "corvinet/corvinet.h"
 #include "corvinet/qkwire.h"
 
@@ -22,7 +23,8 @@
 
 namespace {
 
-const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+// The peer's whole life: the test's waits on it are each bounded by the hang guard.
+const auto deadline = std::chrono::steady_clock::now() + 2 * tessary::testing::kHangGuard;
 
 int32_t stopAtDeadline(QKLINK, QKYieldParameters) {
     return std::chrono::steady_clock::now() > deadline ? 1 : 0;

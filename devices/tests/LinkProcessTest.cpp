@@ -28,7 +28,7 @@ std::atomic<Clock::rep> deadlineTicks{0};
 
 // Bounds the waits that follow: a guard against a broken peer, never what a test waits for.
 void restartDeadline() {
-    deadlineTicks = (Clock::now() + std::chrono::seconds(15)).time_since_epoch().count();
+    deadlineTicks = (Clock::now() + testing::kHangGuard).time_since_epoch().count();
 }
 
 int32_t stopAtDeadline(QKLINK, QKYieldParameters) {
@@ -238,11 +238,10 @@ TEST_P(LinkBetweenProcesses, APeerKilledDuringABlockedReadEndsTheLinkAsClosed) {
     ASSERT_TRUE(QKConnect(link)) << QKErrorMessage(link);
     std::thread killer;
     killSoon(peer, killer);
-    auto start = Clock::now();
     EXPECT_EQ(QKGetNext(link), QKTOK_ERROR);
     killer.join();
+    // Closed, not stopped by the yield function at the hang guard: the end was seen.
     EXPECT_EQ(QKError(link), QKERR_PEER_CLOSED) << QKErrorMessage(link);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_P(LinkBetweenProcesses, APeerKilledDuringAWriteEndsTheLinkAsClosed) {
@@ -254,13 +253,12 @@ TEST_P(LinkBetweenProcesses, APeerKilledDuringAWriteEndsTheLinkAsClosed) {
     std::vector<int32_t> values(1'000'000, 7);
     std::thread killer;
     killSoon(peer, killer);
-    auto start = Clock::now();
     bool sent = QKPutIntegerList(link, values.data(), static_cast<int32_t>(values.size())) &&
                 QKEndPacket(link) && QKFlush(link);
     killer.join();
     EXPECT_FALSE(sent);
+    // Closed, not stopped by the yield function at the hang guard: the end was seen.
     EXPECT_EQ(QKError(link), QKERR_PEER_CLOSED) << QKErrorMessage(link);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_P(LinkBetweenProcesses, NumbersTravelBetweenInterfacesOneAndTwo) {

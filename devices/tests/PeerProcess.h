@@ -4,6 +4,8 @@
 // output read line by line, and every wait on it bounded, so that a broken peer fails a test
 // instead of hanging it. The process is killed and reaped when the object goes.
 
+#include "HangGuard.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +20,8 @@
 extern char** environ;
 
 namespace devices::testing {
+
+using tessary::testing::kHangGuard;
 
 class PeerProcess {
 public:
@@ -46,9 +50,10 @@ public:
     bool started() const { return m_pid > 0; }
     pid_t pid() const { return m_pid; }
 
-    // The next line the peer writes, without its newline; empty when none comes in time.
-    std::string readLine(int milliseconds = 10000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    // The next line the peer writes, without its newline; empty when none comes before the hang
+    // guard runs out.
+    std::string readLine() {
+        auto until = std::chrono::steady_clock::now() + kHangGuard;
         for (;;) {
             std::size_t newline = m_buffer.find('\n');
             if (newline != std::string::npos) {
@@ -69,9 +74,10 @@ public:
         }
     }
 
-    // The exit status once the peer ends (-1 when it does not end in time or was killed).
-    int wait(int milliseconds = 10000) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    // The exit status once the peer ends (-1 when it was killed, or did not end before the hang
+    // guard ran out).
+    int wait() {
+        auto until = std::chrono::steady_clock::now() + kHangGuard;
         while (m_pid > 0) {
             int status = 0;
             pid_t done = waitpid(m_pid, &status, WNOHANG);

@@ -356,8 +356,7 @@ TEST_F(ShmemLinks, AWriteIntoAFullRingWaitsInsteadOfReportingSuccess) {
     EXPECT_EQ(connector->write(more, 4), 4);
     // Once the peer is known to be gone a write fails at once, whatever room is left.
     drop(listener);
-    for (int i = 0; i < 400 && connector->hasData() != kTransferPeerGone; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing::waitUntil([&] { return connector->hasData() == kTransferPeerGone; });
     CountingYield::limit = 1000;
     EXPECT_EQ(connector->write(more, 4), kTransferPeerGone);
     connector->setYieldFunction(nullptr, nullptr);
@@ -400,7 +399,9 @@ struct HandMadePeer {
             !sendEndpoint(socket.get(), mappingFd.get(), dataEvent.get(), messageEvent.get()))
             return false;
         pollfd poll{socket.get(), POLLIN, 0};
-        if (::poll(&poll, 1, 5000) != 1 || !receiveEndpoint(socket.get(), listener)) return false;
+        if (::poll(&poll, 1, testing::kHangGuardMilliseconds) != 1 ||
+            !receiveEndpoint(socket.get(), listener))
+            return false;
         listenerMapping = mapPeer(listener.mapping.get());
         return listenerMapping != nullptr;
     }
@@ -491,9 +492,7 @@ TEST_F(ShmemLinks, AWriterWakesItsReaderOnlyWhenTheReaderSaidItSleeps) {
         uint8_t got[8];
         return listener->read(got, sizeof got);
     });
-    for (int i = 0; i < 1000 && !sleeps(peer.listenerMapping); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(sleeps(peer.listenerMapping));
+    EXPECT_TRUE(testing::waitUntil([&] { return sleeps(peer.listenerMapping); }));
     peer.send("wake");
     EXPECT_EQ(read.get(), 4);
     EXPECT_FALSE(sleeps(peer.listenerMapping));

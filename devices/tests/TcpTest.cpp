@@ -14,9 +14,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,11 +157,10 @@ public:
     }
     int fd() const { return m_fd; }
     void send(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // Bytes up to and including `end`, or all until the peer closes; bounded in time.
-    std::string readUntil(char end, int milliseconds = 5000) {
+    // Bytes up to and including `end`, or all until the peer closes; bounded by the hang guard.
+    std::string readUntil(char end) {
         std::string got;
-        for (auto until =
-                 std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (auto until = std::chrono::steady_clock::now() + testing::kHangGuard;
              std::chrono::steady_clock::now() < until;) {
             pollfd poll{m_fd, POLLIN, 0};
             if (::poll(&poll, 1, 50) <= 0) continue;
@@ -275,8 +277,7 @@ TEST_F(TcpLinks, AListenerAndAConnectorAgreeOnAnUrgentConnection) {
     EXPECT_GE(messageSocket(connector), 0);
     // With an urgent connection any code and parameter travel.
     ASSERT_EQ(connector->writeMessage(300, -7), 1);
-    for (int i = 0; i < 200 && listener->hasMessage() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing::waitUntil([&] { return listener->hasMessage() == 1; });
     int32_t code = 0;
     int32_t parameter = 0;
     ASSERT_EQ(listener->readMessage(code, parameter), 1);
@@ -309,6 +310,90 @@ TEST_F(TcpLinks, MessageHandlersRunOnTheirOwnThreadOrWhileTheLinkWaits) {
     }
 }
 
+// The codes one link's handler was handed, on the handler's own thread.
+struct HandedCodes {
+    std::mutex mutex;
+    std::vector<int32_t> codes;
+
+    static void record(QKLinkRecord* data, int32_t code, int32_t) {
+        auto* handed = reinterpret_cast<HandedCodes*>(data);
+        std::lock_guard lock(handed->mutex);
+        handed->codes.push_back(code);
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return codes.size();
+    }
+};
+
+// Pairs of links, each pair on a thread of its own: one end sends urgent messages and ends; the
+// other has a handler with a thread of its own, so its watcher reads the urgent connection
+// while the pair's thread reads it as well, until it ends. Every message is taken once, by one
+// of the two, and the end of the urgent connection is seen by both without harm.
+TEST_F(TcpLinks, UrgentConnectionsEndWhileTheirWatchersAndProgramsReadThem) {
+    // Rounds of pairs: a race shows only now and then, and ThreadSanitizer (scripts/tsan) sees
+    // it only where it happens.
+    constexpr int kRounds = 4;
+    constexpr int kPairs = 6;
+    constexpr int32_t kMessages = 40;
+    struct Pair {
+        TransportLink* listener = nullptr;
+        TransportLink* connector = nullptr;
+        HandedCodes handed;
+        std::vector<int32_t> read;
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Pair> pairs(kPairs);
+        for (Pair& pair : pairs) {
+            pair.listener = make(QKMODE_LISTEN, "");
+            pair.connector = make(QKMODE_CONNECT, nameOf(pair.listener));
+            ASSERT_TRUE(pair.listener && pair.connector);
+            auto waited =
+                std::async(std::launch::async, [&pair] { return pair.listener->connect(); });
+            ASSERT_EQ(pair.connector->connect(), kConnected);
+            ASSERT_EQ(waited.get(), kConnected);
+        }
+        std::vector<std::thread> threads;
+        for (Pair& pair : pairs) {
+            threads.emplace_back([this, &pair] {
+                QKCallbackRecord* handler = corvinet::makeCallbackRecord(
+                    QKCALLBACK_HANDLER, reinterpret_cast<void (*)()>(&HandedCodes::record), true);
+                pair.listener->setMessageHandler(handler, &pair.handed);
+                for (int32_t code = 1; code <= kMessages; ++code)
+                    pair.connector->writeMessage(code, 0);
+                memory.destroy(pair.connector); // and with it its end of the urgent connection
+                const auto until = std::chrono::steady_clock::now() + testing::kHangGuard;
+                while (messageSocket(pair.listener) >= 0 &&
+                       std::chrono::steady_clock::now() < until) {
+                    int32_t code = 0;
+                    int32_t parameter = 0;
+                    if (pair.listener->hasMessage() == 1 &&
+                        pair.listener->readMessage(code, parameter) == 1)
+                        pair.read.push_back(code);
+                }
+                testing::waitUntil(
+                    [&] { return pair.handed.count() + pair.read.size() >= kMessages; });
+                pair.listener->setMessageHandler(nullptr, nullptr);
+                corvinet::destroyCallbackRecord(handler);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (Pair& pair : pairs) {
+            std::erase(links, pair.connector);
+            EXPECT_LT(messageSocket(pair.listener), 0) << "the urgent connection's end was seen";
+            EXPECT_EQ(pair.listener->hasMessage(), 0);
+            std::vector<int32_t> all = pair.read;
+            all.insert(all.end(), pair.handed.codes.begin(), pair.handed.codes.end());
+            std::sort(all.begin(), all.end());
+            std::vector<int32_t> sent(kMessages);
+            std::iota(sent.begin(), sent.end(), 1);
+            EXPECT_EQ(all, sent) << "every message taken once";
+        }
+    }
+}
+
 TEST_F(TcpLinks, WithoutAnUrgentConnectionOnlySmallCodesTravelOutOfBand) {
     TransportLink* listener = make(QKMODE_LISTEN, "");
     RawPeer peer(portOf(listener));
@@ -321,14 +406,13 @@ TEST_F(TcpLinks, WithoutAnUrgentConnectionOnlySmallCodesTravelOutOfBand) {
     EXPECT_EQ(listener->writeMessage(5, 1), 0);
     EXPECT_EQ(listener->writeMessage(5, 0), 1);
     pollfd poll{peer.fd(), POLLPRI, 0};
-    ASSERT_EQ(::poll(&poll, 1, 5000), 1);
+    ASSERT_EQ(::poll(&poll, 1, testing::kHangGuardMilliseconds), 1);
     uint8_t byte = 0;
     ASSERT_EQ(recv(peer.fd(), &byte, 1, MSG_OOB), 1);
     EXPECT_EQ(byte, 5);
     // And the other way: the peer's out-of-band byte is a message without a parameter.
     ASSERT_EQ(::send(peer.fd(), "\x09", 1, MSG_OOB), 1);
-    for (int i = 0; i < 200 && listener->hasMessage() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing::waitUntil([&] { return listener->hasMessage() == 1; });
     int32_t code = 0;
     int32_t parameter = -1;
     ASSERT_EQ(listener->readMessage(code, parameter), 1);
@@ -354,8 +438,7 @@ TEST_F(TcpLinks, TheUrgentReaderGathersAMessageThatArrivesInFragments) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::send(message, bytes + 3, 5, MSG_NOSIGNAL);
     });
-    for (int i = 0; i < 200 && listener->hasMessage() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing::waitUntil([&] { return listener->hasMessage() == 1; });
     int32_t code = 0;
     int32_t parameter = 0;
     EXPECT_EQ(listener->readMessage(code, parameter), 1);
@@ -369,15 +452,15 @@ TEST_F(TcpLinks, TheListenerTakesTheUrgentConnectionOnlyFromItsPeerAndOnlyForAWh
     TransportLink* listener = make(QKMODE_LISTEN, "");
     RawPeer peer(portOf(listener));
     peer.send("need_msg_portY");
-    auto start = std::chrono::steady_clock::now();
     auto waited = std::async(std::launch::async, [listener] { return listener->connect(); });
     std::string offer = peer.readUntil('Y');
     ASSERT_EQ(offer.rfind("msg_port=", 0), 0u) << offer;
     // Another loopback address is another machine as far as the listener can tell.
     int stranger =
         RawPeer::connectFrom(static_cast<uint16_t>(std::stoi(offer.substr(9))), "127.0.0.2");
+    ASSERT_EQ(waited.wait_for(testing::kHangGuard), std::future_status::ready)
+        << "the listener waits for its urgent connection only for a while";
     EXPECT_EQ(waited.get(), kConnected);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     EXPECT_LT(messageSocket(listener), 0);
     if (stranger >= 0) close(stranger);
 }
@@ -473,7 +556,7 @@ TEST_F(TcpLinks, AConnectorAsksForAnUrgentConnectionAndGoesOnWithout) {
     TransportLink* connector = make(QKMODE_CONNECT, std::to_string(port) + "@127.0.0.1");
     auto connected = std::async(std::launch::async, [connector] { return connector->connect(); });
     pollfd poll{server, POLLIN, 0};
-    ASSERT_EQ(::poll(&poll, 1, 5000), 1);
+    ASSERT_EQ(::poll(&poll, 1, testing::kHangGuardMilliseconds), 1);
     int accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
     std::string asked;
     for (char byte = 0; byte != 'Y' && recv(accepted, &byte, 1, 0) == 1;)

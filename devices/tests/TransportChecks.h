@@ -5,6 +5,7 @@
 
 #include "CallbackRecord.h"
 #include "DeviceStream.h"
+#include "HangGuard.h"
 #include "Transport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,10 @@
 #include <vector>
 
 namespace devices::testing {
+
+using tessary::testing::kHangGuard;
+using tessary::testing::kHangGuardMilliseconds;
+using tessary::testing::waitUntil;
 
 // A yield function that counts its calls and asks to stop after `limit` of them.
 struct CountingYield {
@@ -54,11 +59,9 @@ struct RecordingHandler {
         return corvinet::makeCallbackRecord(QKCALLBACK_HANDLER, reinterpret_cast<void (*)()>(&call),
                                             ownThread);
     }
-    // Waits a bounded time for a message to arrive.
+    // Waits for a message to arrive (bounded by the hang guard).
     static bool arrived() {
-        for (int i = 0; i < 400 && code == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return code != 0;
+        return waitUntil([] { return code != 0; });
     }
 };
 
@@ -130,10 +133,10 @@ inline void checkMessageDelivery(TransportLink* receiver, TransportLink* sender,
         // The watcher never runs the program's code: it waits for this thread to wait.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(RecordingHandler::code, 0);
-        for (int i = 0; i < 400 && RecordingHandler::code == 0; ++i) {
+        waitUntil([&] {
             EXPECT_EQ(receiver->hasData(), 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+            return RecordingHandler::code != 0;
+        });
         EXPECT_EQ(RecordingHandler::thread.load(), std::this_thread::get_id());
     }
     ASSERT_TRUE(RecordingHandler::arrived());
@@ -150,17 +153,15 @@ inline void checkMessageDelivery(TransportLink* receiver, TransportLink* sender,
 // set before: the watcher that saw it arrive with no one to hand it to must not pass it by.
 inline void checkLateHandler(TransportLink* receiver, TransportLink* sender, bool ownThread) {
     ASSERT_EQ(sender->writeMessage(9, 10), 1);
-    for (int i = 0; i < 400 && receiver->hasMessage() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(receiver->hasMessage(), 1);
+    ASSERT_TRUE(waitUntil([&] { return receiver->hasMessage() == 1; }));
     // Long enough for the watcher to have seen the message with no handler set.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     QKCallbackRecord* handler = RecordingHandler::make(ownThread);
     ASSERT_TRUE(receiver->setMessageHandler(handler, nullptr));
-    for (int i = 0; i < 400 && RecordingHandler::code == 0; ++i) {
+    waitUntil([&] {
         if (!ownThread) EXPECT_EQ(receiver->hasData(), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return RecordingHandler::code != 0;
+    });
     EXPECT_EQ(RecordingHandler::code, 9);
     EXPECT_EQ(RecordingHandler::parameter, 10);
     EXPECT_EQ(receiver->hasMessage(), 0);

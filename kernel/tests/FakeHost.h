@@ -101,7 +101,7 @@ public:
         }
     }
     // Pumps until `done` holds or `seconds` pass; the final answer of `done`.
-    bool PumpUntil(const std::function<bool()>& done, int seconds = 30) {
+    bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;

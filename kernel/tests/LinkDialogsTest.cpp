@@ -49,7 +49,7 @@ TEST(LinkDialogs, TheLibrarysQuestionsReachTheHostOnlyOnItsThread) {
                 QKRequest(env, QK_LAUNCH_CHOOSER_PROMPT, answer, sizeof answer)};
         });
         const bool answered =
-            answers.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+            answers.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
         if (!answered) {
             for (int line = 0; line < 4; ++line)
                 terminal.Answer();

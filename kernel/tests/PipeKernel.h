@@ -3,7 +3,7 @@
 // A scripted kernel at the far end of an in-process pipe: it records every packet the session
 // sends as text (Head[arg, ...], strings quoted, reals marked "R:") and answers each with the
 // packets its script writes. It runs on a thread of its own while the session, on the test's
-// thread, waits in its packet loop. Every read of the pipe gives up after a few seconds.
+// thread, waits in its packet loop. A read of the pipe gives up only at the tests' hang guard.
 
 #include "corvinet/corvinet.h"
 #include "corvinet/qkwire.h"

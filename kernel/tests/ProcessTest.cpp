@@ -61,7 +61,7 @@ std::string TextOf(const NodePtr& node) {
 // Holds `done` within a bound: a sanitized kernel's exit checks its heap, which a loaded
 // machine makes slow.
 bool Eventually(const std::function<bool()>& done) {
-    for (const auto until = Clock::now() + std::chrono::seconds(30); Clock::now() < until;) {
+    for (const auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -397,7 +397,7 @@ TEST_F(SessionProcess, TheServerEndingTheKernelQuitsItOnceTheRequestIsAnswered) 
     ASSERT_TRUE(session->IsConnected());
     EXPECT_EQ(TextOf(session->Simplify(*Sum(2, 3))), "5");
     EXPECT_TRUE(session->IsConnected() || !host.messages.empty());
-    ASSERT_TRUE(host.PumpUntil([&] { return !session->IsConnected(); }, 20));
+    ASSERT_TRUE(host.PumpUntil([&] { return !session->IsConnected(); }));
     ASSERT_TRUE(host.PumpUntil(
         [&] {
             return std::count(host.messages.begin(), host.messages.end(),

@@ -52,7 +52,7 @@ inline std::string hex(const Bytes& bytes) {
 }
 
 // Holds `done` within a bound a loaded machine keeps to; its final answer.
-inline bool eventually(const std::function<bool()>& done, int seconds = 20) {
+inline bool eventually(const std::function<bool()>& done, int seconds = 60) {
     for (const auto until = Clock::now() + std::chrono::seconds(seconds); Clock::now() < until;) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

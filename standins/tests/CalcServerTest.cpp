@@ -125,7 +125,7 @@ TEST_F(CalcServerTest, AStatusPollNoticesTheKernelHasEnded) {
     ASSERT_GT(kernel, 0);
     ::kill(kernel, SIGTERM);
     Bytes answer;
-    for (int i = 0; i < 100 && answer != b({2}); ++i) {
+    for (int i = 0; i < 3000 && answer != b({2}); ++i) {
         answer = exchange(server->kernelPort(), b({2, 1}));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -162,7 +162,7 @@ TEST(Interrupt, OneThatArrivesBetweenRequestsIsDropped) {
     // The watcher takes it while no request computes, however late a loaded machine runs it;
     // the pause lets it finish with it.
     const auto sent = Clock::now();
-    while (kernel.interruptWaiting() && Clock::now() - sent < std::chrono::seconds(20))
+    while (kernel.interruptWaiting() && Clock::now() - sent < std::chrono::seconds(60))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_FALSE(kernel.interruptWaiting()) << "the kernel never looked for messages";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -65,7 +65,7 @@ public:
     // Whether the kernel's watcher has yet to take an interrupt sent.
     bool interruptWaiting() { return m_pipe.messageWaiting(1); }
     // Waits (bounded) for the kernel loop to end and says how it ended.
-    std::optional<LoopEnd> ended(int seconds = 20);
+    std::optional<LoopEnd> ended(int seconds = 60);
 
 private:
     QKParameters m_block;

@@ -1,7 +1,8 @@
 #pragma once
 
 // An in-process link for the kernel's tests: the link library's test pipe (two ends, each a
-// DeviceStream that a link is made over, reads waiting a few seconds for the other end), plus
+// DeviceStream that a link is made over, reads waiting for the other end up to the tests' hang
+// guard), plus
 // each end's urgent messages, as the kernel's watcher reads them.
 
 #include "Loop.h"

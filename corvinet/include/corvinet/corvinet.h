@@ -40,6 +40,26 @@
 #define QK_NOEXCEPT
 #endif
 
+/*
+ * The two builds. QK32I2 (interface 2) has every function these headers declare; QK32I1
+ * (interface 1) has all but those declared with QK_API_I2. A program for QK32I1 defines
+ * CORVINET_INTERFACE_1 before it includes this header (a target of this project that links
+ * QK32I1 gets the definition with it): a call of one of those functions is then an error where
+ * it is compiled, instead of a missing symbol where it is linked.
+ */
+#ifdef CORVINET_INTERFACE_1
+#if defined(__has_attribute)
+#if __has_attribute(unavailable)
+#define QK_API_I2 QK_API __attribute__((unavailable("QK32I1 does not have this function")))
+#endif
+#endif
+#ifndef QK_API_I2
+#define QK_API_I2 QK_API __attribute__((deprecated("QK32I1 does not have this function")))
+#endif
+#else
+#define QK_API_I2 QK_API
+#endif
+
 /* Handles. A pointer, never narrowed. */
 typedef struct QKEnvironment* QKENV;
 typedef struct QKLinkRecord* QKLINK;
@@ -76,6 +96,39 @@ typedef void* QKParametersPointer;
 #define QKTOK_INTEGER 0x2B
 #define QKTOK_FUNCTION 0x46
 #define QKTOK_ERROR 0
+
+/*
+ * Number-type codes: the byte that tags a machine number on the wire, and what
+ * QKPutBinaryNumber, QKGetBinaryNumber and the other binary-number functions take. The number
+ * is handed over as the bytes of the native type named. Each build has its own codes: QK32I2
+ * takes the QKNUMBER_I2_ codes and, as the interface-2 code of the same type, the QKNUMBER_I1_
+ * ones; QK32I1 takes only its own. Any other code fails (a put with QKERR_BAD_TOKEN, a get with
+ * QKERR_GET_SEQUENCE) and leaves the link as it was.
+ *
+ * A number put or got as a narrower type (a double got as a float, a long double on QK32I1,
+ * where it travels as a double) fails with QKERR_NUMBER_OVERFLOW when its magnitude lies beyond
+ * that type's range, and the link goes on as it was: a put writes nothing (of a list or an array
+ * no leaf), and the getter of one number leaves it for another getter once the error is
+ * cleared. A magnitude below the type's smallest rounds, to a subnormal number or to a zero of
+ * its sign. An extended value travels as number text through a double, so toward a peer that
+ * does not take QKNUMBER_I2_EXTENDED in binary the same holds for it.
+ */
+enum {
+    QKNUMBER_I2_BYTE = 0xA1,     /* unsigned char */
+    QKNUMBER_I2_SHORT = 0xE2,    /* int16_t */
+    QKNUMBER_I2_INTEGER = 0xE4,  /* int32_t */
+    QKNUMBER_I2_FLOAT = 0xF4,    /* float */
+    QKNUMBER_I2_DOUBLE = 0xF6,   /* double */
+    QKNUMBER_I2_EXTENDED = 0xD8, /* the 10 bytes of an 80-bit extended value, little-endian */
+
+    QKNUMBER_I1_BYTE = 0xA1,      /* unsigned char */
+    QKNUMBER_I1_SHORT = 0xC1,     /* int16_t */
+    QKNUMBER_I1_INT = 0xC2,       /* int32_t */
+    QKNUMBER_I1_LONG = 0xC3,      /* int32_t */
+    QKNUMBER_I1_FLOAT = 0xD1,     /* float */
+    QKNUMBER_I1_DOUBLE = 0xD2,    /* double */
+    QKNUMBER_I1_LONGDOUBLE = 0xD3 /* double: QK32I1's long double functions carry doubles */
+};
 
 /* Link error codes. Codes without a message of their own read "Error " and the number. */
 enum {
@@ -177,11 +230,11 @@ QK_API int32_t QKNewParameters(QKParametersPointer block, int32_t first,
                                int32_t second) QK_NOEXCEPT;
 QK_API QKParametersPointer QKSetAllocParameter(QKParametersPointer block, QKAllocator allocator,
                                                QKDeallocator deallocator) QK_NOEXCEPT;
-QK_API int32_t QKAllocParameter(QKParametersPointer block, QKAllocator* allocator,
-                                QKDeallocator* deallocator) QK_NOEXCEPT;
+QK_API_I2 int32_t QKAllocParameter(QKParametersPointer block, QKAllocator* allocator,
+                                   QKDeallocator* deallocator) QK_NOEXCEPT;
 /* A null text allows device plug-ins, an empty one turns them off; anything else is refused. */
-QK_API int32_t QKSetDeviceParameter(QKParametersPointer block, const char* text) QK_NOEXCEPT;
-QK_API int32_t QKSetResourceParameter(QKParametersPointer block, void* value) QK_NOEXCEPT;
+QK_API_I2 int32_t QKSetDeviceParameter(QKParametersPointer block, const char* text) QK_NOEXCEPT;
+QK_API_I2 int32_t QKSetResourceParameter(QKParametersPointer block, void* value) QK_NOEXCEPT;
 /* The record's error, or -1 for something that is not a parameter record. */
 QK_API int32_t QKErrorParameter(QKParametersPointer block) QK_NOEXCEPT;
 
@@ -193,18 +246,18 @@ QK_API QKENV QKEnclosingEnvironment(QKLINKENV linkEnv) QK_NOEXCEPT;
 QK_API int32_t QKSetDefaultYieldFunction(QKENV env, QKYieldFunctionObject yielder) QK_NOEXCEPT;
 QK_API QKYieldFunctionObject QKDefaultYieldFunction(QKENV env) QK_NOEXCEPT;
 
-QK_API int32_t QKToLinkID(QKLINK link) QK_NOEXCEPT;
+QK_API_I2 int32_t QKToLinkID(QKLINK link) QK_NOEXCEPT;
 QK_API int32_t QKNumber(QKLINK link) QK_NOEXCEPT;
 /* The open link with number `id`; for 0 the open link with the smallest number. */
-QK_API QKLINK QKFromLinkID(QKENV env, int32_t id) QK_NOEXCEPT;
+QK_API_I2 QKLINK QKFromLinkID(QKENV env, int32_t id) QK_NOEXCEPT;
 
 /* Forwarded to the environment's number converter. */
-QK_API int32_t QKNumberControl0(QKENV env, uint32_t flags, void* destination, void* source,
-                                int32_t* count) QK_NOEXCEPT;
+QK_API_I2 int32_t QKNumberControl0(QKENV env, uint32_t flags, void* destination, void* source,
+                                   int32_t* count) QK_NOEXCEPT;
 QK_API int32_t QKTestPoint1(QKENV env, uint32_t flags, void* destination, void* source,
                             int32_t* count) QK_NOEXCEPT;
-QK_API int32_t QKTestPoint3(QKENV env) QK_NOEXCEPT;
-QK_API int32_t QKTestPoint4(QKENV env) QK_NOEXCEPT;
+QK_API_I2 int32_t QKTestPoint3(QKENV env) QK_NOEXCEPT;
+QK_API_I2 int32_t QKTestPoint4(QKENV env) QK_NOEXCEPT;
 
 /* Function-pointer casts for callers: each returns its argument unchanged. */
 QK_API QKProc QKAlertCast(QKProc f) QK_NOEXCEPT;
@@ -265,7 +318,7 @@ QK_API int32_t QKConnect(QKLINK link) QK_NOEXCEPT;
 QK_API int32_t QKEstablishString(QKLINK link, const char* features) QK_NOEXCEPT;
 /* Writes the negotiated features as words; 0 when all fitted, else the number of words that
  * did not; -1 for a null link. */
-QK_API int32_t QKFeatureString(QKLINK link, char* buffer, int32_t size) QK_NOEXCEPT;
+QK_API_I2 int32_t QKFeatureString(QKLINK link, char* buffer, int32_t size) QK_NOEXCEPT;
 /* A second link over the same device stream and input, reading where `link` reads; the stream is
  * closed when the last of them is closed. `name` (may be null) is copied. Null with the link's
  * error, QKERR_LINK_DIED for a null link, or QKERR_OUT_OF_MEMORY in *error. */
@@ -301,8 +354,9 @@ QK_API QKUserBlockRecord QKUserBlock(QKLINK link) QK_NOEXCEPT;
 /* Sets the data word and release function; the link's number and name are its own and stay. */
 QK_API void QKSetUserBlock(QKLINK link, QKUserBlockRecord block) QK_NOEXCEPT;
 
-/* Copies the next `count` bytes of encoded data from `source` to `destination`. */
-QK_API int32_t QKTransfer0(QKLINK destination, QKLINK source, int32_t count) QK_NOEXCEPT;
+/* Copies the next `count` bytes of encoded data from `source` to `destination`; without a
+ * source the destination gets QKERR_GET_SEQUENCE. */
+QK_API_I2 int32_t QKTransfer0(QKLINK destination, QKLINK source, int32_t count) QK_NOEXCEPT;
 /* Copies everything a loopback `source` holds; a null destination discards it. */
 QK_API int32_t QKTransferToEndOfLoopbackLink(QKLINK destination, QKLINK source) QK_NOEXCEPT;
 
@@ -351,7 +405,7 @@ QK_API int32_t QKScanString(char*** argv, char** argvEnd, const char** string,
 
 /* A link without a device: what it writes it reads back. */
 QK_API QKLINK QKLoopbackOpen(QKENV env, int32_t* error) QK_NOEXCEPT;
-QK_API QKLINK QKLoopbackOpen0(QKENV env, const char* features, int32_t* error) QK_NOEXCEPT;
+QK_API_I2 QKLINK QKLoopbackOpen0(QKENV env, const char* features, int32_t* error) QK_NOEXCEPT;
 
 /* Splits `string` into at most `capacity` words stored in `buffer` (as large as the string plus
  * one byte); returns the number of words. */
@@ -374,12 +428,12 @@ QK_API int32_t QKPrintArgv(char* buffer, char* bufferEnd, char** argv, char** ar
  */
 QK_API QKYieldFunctionObject QKCreateYieldFunction(QKENV env, QKYieldProc function,
                                                    void* data) QK_NOEXCEPT;
-QK_API QKYieldFunctionObject QKCreateYieldFunction0(QKENV env, QKYieldProc function,
-                                                    void* data) QK_NOEXCEPT;
+QK_API_I2 QKYieldFunctionObject QKCreateYieldFunction0(QKENV env, QKYieldProc function,
+                                                       void* data) QK_NOEXCEPT;
 QK_API QKMessageHandlerObject QKCreateMessageHandler(QKENV env, QKMessageProc function,
                                                      void* data) QK_NOEXCEPT;
-QK_API QKMessageHandlerObject QKCreateMessageHandler0(QKENV env, QKMessageProc function,
-                                                      void* data) QK_NOEXCEPT;
+QK_API_I2 QKMessageHandlerObject QKCreateMessageHandler0(QKENV env, QKMessageProc function,
+                                                         void* data) QK_NOEXCEPT;
 QK_API QKYieldProc QKDestroyYieldFunction(QKYieldFunctionObject yielder) QK_NOEXCEPT;
 QK_API QKMessageProc QKDestroyMessageHandler(QKMessageHandlerObject handler) QK_NOEXCEPT;
 /* The function's answer (any non-zero value stops a wait); 1 for a destroyed record. */
@@ -395,10 +449,10 @@ QK_API int32_t QKCountYP(QKYieldParameters parameters) QK_NOEXCEPT;
 /* Per link, through its device; a loopback link has none and these fail (0). The link does not
  * own the record: destroy it after the link is closed, or set another first. */
 QK_API int32_t QKSetYieldFunction(QKLINK link, QKYieldFunctionObject yielder) QK_NOEXCEPT;
-QK_API int32_t QKSetYieldFunction0(QKLINK link, QKYieldFunctionObject yielder) QK_NOEXCEPT;
+QK_API_I2 int32_t QKSetYieldFunction0(QKLINK link, QKYieldFunctionObject yielder) QK_NOEXCEPT;
 QK_API QKYieldFunctionObject QKYieldFunction(QKLINK link) QK_NOEXCEPT;
 QK_API int32_t QKSetMessageHandler(QKLINK link, QKMessageHandlerObject handler) QK_NOEXCEPT;
-QK_API int32_t QKSetMessageHandler0(QKLINK link, QKMessageHandlerObject handler) QK_NOEXCEPT;
+QK_API_I2 int32_t QKSetMessageHandler0(QKLINK link, QKMessageHandlerObject handler) QK_NOEXCEPT;
 QK_API QKMessageHandlerObject QKMessageHandler(QKLINK link) QK_NOEXCEPT;
 
 /* Urgent messages beside the data. For codes 5 (interrupt) and 8 (abort) the parameter is the
@@ -445,7 +499,7 @@ QK_API int32_t QKRequestArgv(QKENV env, char** argv, int32_t capacity, char* buf
 QK_API int32_t QKRequestToInteract(QKENV env, int32_t wait) QK_NOEXCEPT;
 
 /* Reads the next expression and shows its tokens through QKAlert as " <type ...>" items. */
-QK_API int32_t QKTestPoint2(QKLINK link) QK_NOEXCEPT;
+QK_API_I2 int32_t QKTestPoint2(QKLINK link) QK_NOEXCEPT;
 
 #include "corvinet/qkwire.h"
 

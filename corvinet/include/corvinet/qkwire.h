@@ -46,7 +46,7 @@ QK_API int32_t QKNextCharacter(const char** text, const char* end) QK_NOEXCEPT;
 /* The value of the first character, without moving. */
 QK_API int32_t QKStringCharacter(const char* text, const char* end) QK_NOEXCEPT;
 /* QKNextCharacter at a byte offset, which is updated; `length` -1 for zero-terminated text. */
-QK_API int32_t QKNextCharacter0(const char* text, int32_t* offset, int32_t length) QK_NOEXCEPT;
+QK_API_I2 int32_t QKNextCharacter0(const char* text, int32_t* offset, int32_t length) QK_NOEXCEPT;
 /* Advances over `count` characters, stopping at the end; returns count less the characters
  * passed (with -1, the one's complement of the number of characters); -1 on a bad escape. */
 QK_API int32_t QKCharacterOffset(const char** text, const char* end, int32_t count) QK_NOEXCEPT;
@@ -84,8 +84,8 @@ QK_API int32_t QKOldStringCharFun(const QKOldStringPosition* position) QK_NOEXCE
  * blank or control character; an `E` or `e` exponent goes as it is; otherwise a `*^` exponent
  * goes as `e` after the mantissa and a precision mark is left out: 1.5`20*^3 goes as 1.5e3.
  * The caller's text is not changed. */
-QK_API int32_t QKPutRealByteString0(QKLINK link, const unsigned char* text) QK_NOEXCEPT;
-QK_API int32_t QKPutRealUnicodeString0(QKLINK link, const char16_t* text) QK_NOEXCEPT;
+QK_API_I2 int32_t QKPutRealByteString0(QKLINK link, const unsigned char* text) QK_NOEXCEPT;
+QK_API_I2 int32_t QKPutRealUnicodeString0(QKLINK link, const char16_t* text) QK_NOEXCEPT;
 
 /* Announces the next token's type: a token code, or a number-type code. */
 QK_API int32_t QKPutNext(QKLINK link, int32_t type) QK_NOEXCEPT;
@@ -122,14 +122,16 @@ QK_API int32_t QKPutRawData(QKLINK link, const unsigned char* bytes, int32_t cou
 /* The bytes still owed to the current token. */
 QK_API int32_t QKBytesToPut(QKLINK link, int32_t* count) QK_NOEXCEPT;
 
-/* Numbers. The interface-1 build uses its own number-type codes for these. */
+/* Numbers, each in its build's code of the type (QKNUMBER_ in corvinet.h). A long double goes
+ * as an extended value from QK32I2 and as a double from QK32I1, where one beyond the double's
+ * range fails with QKERR_NUMBER_OVERFLOW and one below it rounds. */
 QK_API int32_t QKPutInteger(QKLINK link, int32_t value) QK_NOEXCEPT;
 QK_API int32_t QKPutShortInteger(QKLINK link, int32_t value) QK_NOEXCEPT;
 QK_API int32_t QKPutLongInteger(QKLINK link, int32_t value) QK_NOEXCEPT;
 QK_API int32_t QKPutDouble(QKLINK link, double value) QK_NOEXCEPT;
 QK_API int32_t QKPutFloat(QKLINK link, double value) QK_NOEXCEPT;
 QK_API int32_t QKPutLongDouble(QKLINK link, long double value) QK_NOEXCEPT;
-/* A number of any number-type code, given as the bytes of its value. */
+/* A number of one of the build's number-type codes, given as the bytes of its value. */
 QK_API int32_t QKPutBinaryNumber(QKLINK link, const void* value, int32_t code) QK_NOEXCEPT;
 
 /* Lists and arrays. A list below 128 elements goes out as a "List" function, a longer one (and
@@ -193,10 +195,11 @@ QK_API int32_t QKGetUnicodeString(QKLINK link, const char16_t** text, int32_t* l
 QK_API int32_t QKGetUnicodeSymbol(QKLINK link, const char16_t** name, int32_t* length) QK_NOEXCEPT;
 /* As QKGetString and its siblings; a real number comes as the program writes it: an exponent
  * off the wire (1.5e3) becomes `*^` (1.5*^3), after the mantissa and its precision mark. */
-QK_API int32_t QKGetString0(QKLINK link, const char** text) QK_NOEXCEPT;
-QK_API int32_t QKGetByteString0(QKLINK link, const unsigned char** text, int32_t* length,
-                                int32_t replacement) QK_NOEXCEPT;
-QK_API int32_t QKGetUnicodeString0(QKLINK link, const char16_t** text, int32_t* length) QK_NOEXCEPT;
+QK_API_I2 int32_t QKGetString0(QKLINK link, const char** text) QK_NOEXCEPT;
+QK_API_I2 int32_t QKGetByteString0(QKLINK link, const unsigned char** text, int32_t* length,
+                                   int32_t replacement) QK_NOEXCEPT;
+QK_API_I2 int32_t QKGetUnicodeString0(QKLINK link, const char16_t** text,
+                                      int32_t* length) QK_NOEXCEPT;
 
 /* The current text token in pieces, into the caller's buffer. Each call copies whole
  * characters: at most `capacity` bytes of 7-bit text (an escape is never split) or `capacity`
@@ -231,14 +234,16 @@ QK_API int32_t QKCheckFunction(QKLINK link, const char* head, int32_t* count) QK
 QK_API int32_t QKCheckFunctionWithArgCount(QKLINK link, const char* head,
                                            int32_t* count) QK_NOEXCEPT;
 
-/* Numbers. The interface-1 build uses its own number-type codes for these. */
+/* Numbers, each in its build's code of the type. A number that does not fit the type asked
+ * for fails with QKERR_NUMBER_OVERFLOW and stays to be read by another getter. */
 QK_API int32_t QKGetInteger(QKLINK link, int32_t* value) QK_NOEXCEPT;
 QK_API int32_t QKGetShortInteger(QKLINK link, int16_t* value) QK_NOEXCEPT;
 QK_API int32_t QKGetLongInteger(QKLINK link, int32_t* value) QK_NOEXCEPT;
 QK_API int32_t QKGetFloat(QKLINK link, float* value) QK_NOEXCEPT;
 QK_API int32_t QKGetDouble(QKLINK link, double* value) QK_NOEXCEPT;
 QK_API int32_t QKGetLongDouble(QKLINK link, long double* value) QK_NOEXCEPT;
-/* A number converted to number-type code `code`; `value` has room for one value of it. */
+/* A number converted to one of the build's number-type codes; `value` has room for one value
+ * of it. */
 QK_API int32_t QKGetBinaryNumber(QKLINK link, void* value, int32_t code) QK_NOEXCEPT;
 
 /* A one-level list of numbers (from a function or the array form), allocated from the
@@ -276,8 +281,8 @@ QK_API int32_t QKGetBinaryNumberArray(QKLINK link, void** data, int32_t** dims, 
                                       int32_t* depth, int32_t code) QK_NOEXCEPT;
 /* As QKGetBinaryNumberArray with the code in *code; with 0 there, the leaves come in the code
  * the first one travels in (a number text: the build's integer or double code), stored back. */
-QK_API int32_t QKGetBinaryNumberArray0(QKLINK link, void** data, int32_t** dims, char*** heads,
-                                       int32_t* depth, int32_t* code) QK_NOEXCEPT;
+QK_API_I2 int32_t QKGetBinaryNumberArray0(QKLINK link, void** data, int32_t** dims, char*** heads,
+                                          int32_t* depth, int32_t* code) QK_NOEXCEPT;
 QK_API void QKDisownByteArray(QKLINK link, unsigned char* data, int32_t* dims, char** heads,
                               int32_t depth) QK_NOEXCEPT;
 QK_API void QKDisownShortIntegerArray(QKLINK link, int16_t* data, int32_t* dims, char** heads,
@@ -313,8 +318,8 @@ QK_API void QKDisownBinaryNumberArray(QKLINK link, void* data, int32_t* dims, ch
  * the code the leaves travel in, as does QKPutBinaryNumberArrayData0. */
 typedef struct QKArrayStateRecord* QKARRAYSTATE;
 QK_API int32_t QKGetArrayType(QKLINK link, QKARRAYSTATE* state, int32_t* depth) QK_NOEXCEPT;
-QK_API int32_t QKGetArrayType0(QKLINK link, QKARRAYSTATE* state, int32_t* depth,
-                               int32_t* code) QK_NOEXCEPT;
+QK_API_I2 int32_t QKGetArrayType0(QKLINK link, QKARRAYSTATE* state, int32_t* depth,
+                                  int32_t* code) QK_NOEXCEPT;
 QK_API int32_t QKGetArrayDimensions(QKLINK link, QKARRAYSTATE state, int32_t* dims,
                                     const char** heads) QK_NOEXCEPT;
 QK_API int32_t QKGetByteArrayData(QKLINK link, QKARRAYSTATE state, unsigned char* data,
@@ -333,11 +338,11 @@ QK_API int32_t QKGetLongDoubleArrayData(QKLINK link, QKARRAYSTATE state, long do
                                         int32_t count) QK_NOEXCEPT;
 QK_API int32_t QKGetBinaryNumberArrayData(QKLINK link, QKARRAYSTATE state, void* data,
                                           int32_t count, int32_t code) QK_NOEXCEPT;
-QK_API int32_t QKGetBinaryNumberArrayData0(QKLINK link, QKARRAYSTATE state, void* data,
-                                           int32_t count) QK_NOEXCEPT;
-QK_API void QKReleaseGetArrayState0(QKLINK link, QKARRAYSTATE state) QK_NOEXCEPT;
+QK_API_I2 int32_t QKGetBinaryNumberArrayData0(QKLINK link, QKARRAYSTATE state, void* data,
+                                              int32_t count) QK_NOEXCEPT;
+QK_API_I2 void QKReleaseGetArrayState0(QKLINK link, QKARRAYSTATE state) QK_NOEXCEPT;
 
-QK_API int32_t QKPutArrayType0(QKLINK link, QKLINK source, QKARRAYSTATE* state) QK_NOEXCEPT;
+QK_API_I2 int32_t QKPutArrayType0(QKLINK link, QKLINK source, QKARRAYSTATE* state) QK_NOEXCEPT;
 QK_API int32_t QKPutArray(QKLINK link, QKARRAYSTATE state) QK_NOEXCEPT;
 QK_API int32_t QKPutByteArrayData(QKLINK link, QKARRAYSTATE state, const unsigned char* data,
                                   int32_t count) QK_NOEXCEPT;
@@ -355,11 +360,11 @@ QK_API int32_t QKPutLongDoubleArrayData(QKLINK link, QKARRAYSTATE state, const l
                                         int32_t count) QK_NOEXCEPT;
 QK_API int32_t QKPutBinaryNumberArrayData(QKLINK link, QKARRAYSTATE state, const void* data,
                                           int32_t count, int32_t code) QK_NOEXCEPT;
-QK_API int32_t QKPutBinaryNumberArrayData0(QKLINK link, QKARRAYSTATE state, const void* data,
-                                           int32_t count) QK_NOEXCEPT;
-QK_API int32_t QKPutArrayLeaves0(QKLINK link, QKARRAYSTATE state, QKLINK source,
-                                 int32_t count) QK_NOEXCEPT;
-QK_API void QKReleasePutArrayState0(QKLINK link, QKARRAYSTATE state) QK_NOEXCEPT;
+QK_API_I2 int32_t QKPutBinaryNumberArrayData0(QKLINK link, QKARRAYSTATE state, const void* data,
+                                              int32_t count) QK_NOEXCEPT;
+QK_API_I2 int32_t QKPutArrayLeaves0(QKLINK link, QKARRAYSTATE state, QKLINK source,
+                                    int32_t count) QK_NOEXCEPT;
+QK_API_I2 void QKReleasePutArrayState0(QKLINK link, QKARRAYSTATE state) QK_NOEXCEPT;
 
 /* Marks: a saved read position to come back to. QKSeekMark returns there and skips `count`
  * expressions; it returns the mark, or null on failure. */
@@ -378,7 +383,8 @@ QK_API int32_t QKAlign(QKLINK link, QKLINK other) QK_NOEXCEPT;
 QK_API int32_t QKForwardReset(QKLINK link, int32_t offset) QK_NOEXCEPT;
 
 /* Copies the next expression from `source` to `destination`, or skips it when `destination`
- * is null. A failure is recorded in the destination too. */
+ * is null. A failure is recorded in the destination too; without a source that is
+ * QKERR_GET_SEQUENCE, which QKClearError takes back. */
 QK_API int32_t QKTransferExpression(QKLINK destination, QKLINK source) QK_NOEXCEPT;
 
 /* Skips the rest of the current packet. */

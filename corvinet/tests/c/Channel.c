@@ -1,6 +1,8 @@
 #define _GNU_SOURCE
 #include "Channel.h"
 
+#include "Check.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,7 +22,7 @@ void restartDeadline(int seconds) {
     deadline.tv_sec += seconds;
 }
 
-static int pastDeadline(void) {
+int pastDeadline(void) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec > deadline.tv_sec ||
@@ -89,7 +91,7 @@ int channelOpen(Channel* channel, QKENV env, const char* transport, const char* 
     channel->env = env;
     channel->peer = -1;
     channel->peerOut = -1;
-    restartDeadline(20);
+    restartDeadline(kHangGuardSeconds);
     if (!isDeviceTransport(transport)) {
         int32_t error = 0;
 #ifdef CORVINET_INTERFACE_1
@@ -144,7 +146,7 @@ int putFaultyPackets(QKLINK link, int32_t first, int32_t good) {
 }
 
 int channelSend(Channel* channel) {
-    restartDeadline(20);
+    restartDeadline(kHangGuardSeconds);
     return QKEndPacket(channel->link) && QKFlush(channel->link);
 }
 
@@ -154,7 +156,7 @@ int channelClose(Channel* channel) {
     channel->link = NULL;
     if (channel->peer > 0) {
         status = -1;
-        restartDeadline(20);
+        restartDeadline(kHangGuardSeconds);
         while (!pastDeadline()) {
             int raw = 0;
             pid_t done = waitpid(channel->peer, &raw, WNOHANG);
@@ -176,4 +178,13 @@ int channelClose(Channel* channel) {
     if (channel->yielder) QKDestroyYieldFunction(channel->yielder);
     channel->yielder = NULL;
     return status;
+}
+
+void channelRun(QKENV env, const char* transport, const char* peerProgram,
+                void (*part)(Channel* channel, const char* transport)) {
+    Channel channel;
+    checkSetCase("opening over %s", transport);
+    if (CHECK(channelOpen(&channel, env, transport, NULL, peerProgram))) part(&channel, transport);
+    checkSetCase("closing over %s", transport);
+    CHECK_INT(channelClose(&channel), 0);
 }

@@ -7,7 +7,8 @@
  * calls channelSend and reads the packet from the same link.
  *
  * Every wait is bounded by a yield function with a deadline, so a broken peer fails a test
- * instead of hanging it. */
+ * instead of hanging it. The deadline guards against a hang and never judges speed: it lies
+ * kHangGuardSeconds ahead, long enough for a heavily loaded machine. */
 
 #include "corvinet/corvinet.h"
 
@@ -35,13 +36,22 @@ int channelSend(Channel* channel);
  * when it did not end in time. */
 int channelClose(Channel* channel);
 
+/* Runs one part of a test program on a channel of its own over `transport` (negotiated, with the
+ * echo peer `peerProgram` for a device), so that a fault one part leaves on its link does not
+ * hide what the others find. Opening and closing are checked as cases of their own. */
+void channelRun(QKENV env, const char* transport, const char* peerProgram,
+                void (*part)(Channel* channel, const char* transport));
+
 /* Puts what a faulty peer sends: EvaluatePacket[f[1, 2]] whose f announces three arguments, so
  * that the packet ends where one more is owed, then `good` whole packets EvaluatePacket[first],
  * EvaluatePacket[first + 1], ...; each packet ended, nothing flushed. 1 when all went out. */
 int putFaultyPackets(QKLINK link, int32_t first, int32_t good);
 
+enum { kHangGuardSeconds = 60 };
+
 /* The deadline that yield functions stop waits at, some seconds from now. */
 void restartDeadline(int seconds);
+int pastDeadline(void);
 int32_t stopAtDeadline(QKLINK link, QKYieldParameters parameters);
 
 #endif

@@ -3,7 +3,8 @@
  * argument, or by negotiating when that is "negotiate") and then sends every packet it reads
  * back, until the link ends. A packet Array[kind, array] is read with the array getter of that
  * kind and sent back with the matching put (ArrayKinds.h); any other function, or a string, is
- * copied token by token through the typed getters and puts. Two requests are answered instead:
+ * copied token by token through the typed getters and puts (an extended value as a long
+ * double, any other real as a double). Two requests are answered instead:
  * FaultyPackets[first, good] with the packets of putFaultyPackets (Channel.h), and
  * Messages[first, count] with `count` urgent messages of the codes first, first + 1, ... before
  * the packet itself goes back. Exit status 0 when the link ended after whole packets, else the
@@ -53,6 +54,11 @@ static int copyExpression(QKLINK from, QKLINK to, int depth) {
         return QKGetInteger(from, &value) && QKPutInteger(to, value);
     }
     case QKTOK_REAL: {
+        /* An extended value goes back as one: a double may not hold it. */
+        if (QKGetRawType(from) == QKNUMBER_I2_EXTENDED) {
+            long double value = 0;
+            return QKGetLongDouble(from, &value) && QKPutLongDouble(to, value);
+        }
         double value = 0;
         return QKGetDouble(from, &value) && QKPutDouble(to, value);
     }
@@ -119,7 +125,7 @@ static int echoPacket(QKLINK link) {
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
-    restartDeadline(60);
+    restartDeadline(kHangGuardSeconds);
     QKENV env = QKInitialize(NULL);
     int32_t error = 0;
     QKLINK link = QKOpenString(env, argv[1], &error);
@@ -133,8 +139,10 @@ int main(int argc, char** argv) {
     fflush(stdout);
     const char* features = strcmp(argv[2], "negotiate") == 0 ? NULL : argv[2];
     if (!(features ? QKEstablishString(link, features) : QKConnect(link))) return 4;
-    while (echoPacket(link))
-        continue;
+    /* Each packet may be a guard's time in coming: the test program's own waits are bounded. */
+    do
+        restartDeadline(kHangGuardSeconds);
+    while (echoPacket(link));
     /* The test closing its end is the one way this loop is meant to stop. */
     int ended = QKError(link) == QKERR_PEER_CLOSED || QKError(link) == QKERR_LINK_DIED;
     if (!ended) fprintf(stderr, "echo stopped: %s\n", QKErrorMessage(link));

@@ -1,8 +1,8 @@
 /* Going on after a fault without losing data, as a C program meets it, over the transport of
  * argument 1 (with the echo peer of argument 2 for a device): a packet that ends short and the
  * packets after it, urgent messages that come before their handler is set, marks still alive
- * when their link ends, and a transfer asked for a negative number of bytes. Under
- * AddressSanitizer any leak or use of freed memory fails the program as well. */
+ * when their link ends, a transfer asked for a negative number of bytes, and transfers from no
+ * source. Under AddressSanitizer any leak or use of freed memory fails the program as well. */
 
 #define _POSIX_C_SOURCE 200809L
 #include "Channel.h"
@@ -20,12 +20,11 @@ static void sleepFor(int milliseconds) {
     nanosleep(&wait, NULL);
 }
 
-/* Waits, a bounded time, until `link` has input or an error (QKReady answers 1 for both). */
+/* Waits until `link` has input or an error (QKReady answers 1 for both), at most until the hang
+ * guard runs out. */
 static int waitReady(QKLINK link) {
-    for (int i = 0; i < 4000; ++i) {
+    for (restartDeadline(kHangGuardSeconds); !pastDeadline(); sleepFor(5))
         if (QKReady(link)) return 1;
-        sleepFor(5);
-    }
     return 0;
 }
 
@@ -155,7 +154,7 @@ static void messagesBeforeTheirHandler(Channel* channel, const char* transport) 
         CHECK(QKCheckFunction(link, "Messages", NULL));
         CHECK(QKNewPacket(link));
         int ready = 0;
-        for (int i = 0; i < 1000 && !ready; ++i) {
+        for (restartDeadline(kHangGuardSeconds); !ready && !pastDeadline();) {
             ready = QKMessageReady(link);
             if (!ready) sleepFor(5);
         }
@@ -174,10 +173,9 @@ static void messagesBeforeTheirHandler(Channel* channel, const char* transport) 
         if (!CHECK(handler != NULL)) return;
         CHECK_INT(QKSetMessageHandler(link, handler), 1);
         /* A handler on this thread is handed its messages while this thread waits on the link. */
-        for (int i = 0; i < 1000 && atomic_load(&lastCode) != last; ++i) {
+        for (restartDeadline(kHangGuardSeconds); atomic_load(&lastCode) != last && !pastDeadline();
+             sleepFor(5))
             if (!cases[c].ownThread) QKReady(link);
-            sleepFor(5);
-        }
         CHECK_INT(atomic_load(&lastCode), last);
         CHECK(atomic_load(&delivered) >= 1 && atomic_load(&delivered) <= cases[c].count);
         CHECK_INT(atomic_load(&outOfOrder), 0);
@@ -313,15 +311,47 @@ static void negativeTransferIsAnError(Channel* channel, const char* transport) {
 }
 #endif
 
-/* Runs one part of the program on a channel of its own, so that a fault one part leaves on its
- * link does not hide what the others find. */
-static void onNewChannel(QKENV env, const char* transport, const char* peer,
-                         void (*part)(Channel*, const char*)) {
-    Channel channel;
-    checkSetCase("opening over %s", transport);
-    if (CHECK(channelOpen(&channel, env, transport, NULL, peer))) part(&channel, transport);
-    checkSetCase("closing over %s", transport);
-    CHECK_INT(channelClose(&channel), 0);
+static int32_t transferExpressionFromNothing(QKLINK destination) {
+    return QKTransferExpression(destination, NULL);
+}
+static int32_t transferLoopbackFromNothing(QKLINK destination) {
+    return QKTransferToEndOfLoopbackLink(destination, NULL);
+}
+#ifndef CORVINET_INTERFACE_1
+static int32_t transferBytesFromNothing(QKLINK destination) {
+    return QKTransfer0(destination, NULL, 4);
+}
+#endif
+
+/* A transfer from no link at all fails with QKERR_GET_SEQUENCE on its destination, which goes
+ * on once the error is cleared; without a destination it touches nothing. */
+static void transferFromNoSource(Channel* channel, const char* transport) {
+    static const struct {
+        const char* name;
+        int32_t (*transfer)(QKLINK destination);
+        int toLink;
+    } cases[] = {
+        {"QKTransferExpression onto the link", transferExpressionFromNothing, 1},
+        {"QKTransferExpression onto no link", transferExpressionFromNothing, 0},
+        {"QKTransferToEndOfLoopbackLink onto the link", transferLoopbackFromNothing, 1},
+#ifndef CORVINET_INTERFACE_1
+        {"QKTransfer0 onto the link", transferBytesFromNothing, 1},
+#endif
+    };
+    QKLINK link = channel->link;
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        checkSetCase("transfer from no source over %s: %s", transport, cases[c].name);
+        CHECK_INT(cases[c].transfer(cases[c].toLink ? link : NULL), 0);
+        CHECK_INT(QKError(link), cases[c].toLink ? QKERR_GET_SEQUENCE : 0);
+        CHECK_INT(QKClearError(link), 1);
+        int32_t value = 0;
+        if (CHECK(QKPutFunction(link, "t", 1) && QKPutInteger(link, (int32_t)c) &&
+                  channelSend(channel)))
+            CHECK(QKCheckFunction(link, "t", NULL) && QKGetInteger(link, &value));
+        CHECK_INT(value, (int32_t)c);
+        CHECK(QKNewPacket(link));
+        CHECK_INT(QKError(link), 0);
+    }
 }
 
 int main(int argc, char** argv) {
@@ -330,12 +360,12 @@ int main(int argc, char** argv) {
     const char* peer = argc > 2 ? argv[2] : "";
     QKENV env = QKInitialize(NULL);
     if (!CHECK(env != NULL)) return checkResult();
-    onNewChannel(env, transport, peer, shortPacketLosesNothingAfterIt);
-    if (isDeviceTransport(transport))
-        onNewChannel(env, transport, peer, messagesBeforeTheirHandler);
+    channelRun(env, transport, peer, shortPacketLosesNothingAfterIt);
+    if (isDeviceTransport(transport)) channelRun(env, transport, peer, messagesBeforeTheirHandler);
 #ifndef CORVINET_INTERFACE_1
-    onNewChannel(env, transport, peer, negativeTransferIsAnError);
+    channelRun(env, transport, peer, negativeTransferIsAnError);
 #endif
+    channelRun(env, transport, peer, transferFromNoSource);
     QKDeinitialize(env);
     marksEndWithTheirLink(transport, peer);
     return checkResult();
