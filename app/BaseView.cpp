@@ -12,6 +12,7 @@
 #include "plot/PlotComp.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -52,6 +53,8 @@ BaseView::BaseView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setMouseTracking(true);
     viewport()->setCursor(Qt::IBeamCursor);
     setAttribute(Qt::WA_KeyCompression, false);
+    // Dead keys and compose sequences reach a widget only as the input method's text.
+    setAttribute(Qt::WA_InputMethodEnabled);
     // Layout measures before the first resize: give the drawing layer an image to bind to.
     m_image = QImage(1, 1, QImage::Format_RGB32);
     m_image.fill(Qt::white);
@@ -120,10 +123,12 @@ void BaseView::SetSelection(const DocRange& range, bool redraw) {
     if (redraw && !m_stale && m_page != nullptr) {
         WindowDrawing drawing(*this);
         m_highlight.SetRange(range);
-        return;
+    } else {
+        m_highlight.Update(range, false);
+        if (redraw) RedrawSoon();
     }
-    m_highlight.Update(range, false);
-    if (redraw) RedrawSoon();
+    // The input method's candidates follow the caret.
+    if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
 }
 
 void BaseView::InvalidateHighlight(const DocRange& range) {
@@ -494,4 +499,27 @@ void BaseView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     OnChar(key);
+    NameUnplaced();
+}
+
+void BaseView::inputMethodEvent(QInputMethodEvent* event) {
+    // Only the committed text types: a composition under way shows nowhere in the document.
+    event->accept();
+    for (const char32_t c : event->commitString().toUcs4()) {
+        const KeyInput key = MapCharacter(c);
+        if (key.kind == KeyInput::Kind::None) continue;
+        if (keyObserver) keyObserver(key);
+        OnChar(key);
+    }
+    NameUnplaced();
+}
+
+QVariant BaseView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // The input method's window of candidates stands by the caret.
+    const DocRange selection = GetSelection();
+    if (query != Qt::ImCursorRectangle || m_page == nullptr || selection.end.kind == DocPos::kNone)
+        return QAbstractScrollArea::inputMethodQuery(query);
+    const Point offset = ScrollOffset();
+    const QRect caret = ToQRect(selection.end.CaretRect().Shifted(Point(-offset.x, -offset.y)));
+    return caret.translated(viewport()->pos());
 }

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CompSequence;
@@ -114,6 +115,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Text that an input method composed (a dead key and its letter, a compose sequence) types
+    // as its characters would one by one.
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -172,8 +177,17 @@ private:
     bool ElementAllowedHere(int32_t id) const;
     // The mouse pointer over a document point, as the position there asks for.
     void UpdateCursor(QPoint client);
-    // Types one character at the selection, joining the typing action that is going on.
-    void TypeChar(uint8_t code, bool mathOnly);
+    // Typing at the selection joins the typing action going on, or starts one (for a symbol,
+    // one of the math face); false where nothing can be typed.
+    bool StartTyping(bool mathOnly);
+    void AddTyped(uint8_t code, int32_t face);
+    // A Symbols-bar button's byte of the math face.
+    void TypeSymbol(uint8_t code);
+    // A typed character, in the face that holds it (`clipboard::PlaceCharacter`); one that no
+    // face shows is kept to be named.
+    void TypeCharacter(char32_t character);
+    // Tells the user which typed characters no face shows, once, and forgets them.
+    void NameUnplaced();
     // Runs the action an edit code asks for; false for a code that is no edit.
     bool RunEditCode(int32_t code, const KeyInput& key);
     Point DocumentPoint(QPoint client) const;
@@ -209,6 +223,7 @@ private:
     UndoSlot m_undo{*this};
     std::unique_ptr<MouseTracker> m_tracker;
     bool m_cursorHidden = false;    // hidden while typing, until the mouse moves
+    std::u32string m_unplaced;      // typed characters no face shows, not yet named
     bool m_statusShowsLink = false; // the status bar shows the target of the link under the mouse
     int m_trackTimer = 0;
     int m_trackerCalls = 0;             // tracker calls under way

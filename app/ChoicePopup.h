@@ -50,6 +50,8 @@ public:
     Variant GetVariant() const { return m_variant; }
     const std::vector<ChoiceItem>& Items() const { return m_items; }
     bool HasAction() const { return m_action != nullptr; }
+    // Where the menu may be shown, in document coordinates.
+    const Rect& Area() const { return m_area; }
 
     // Remembers the view. An immediate popup yields its first offer's action; a pointed one
     // shows its menu and yields the chosen one; a keyed one yields nothing (its menu waits for

@@ -17,6 +17,7 @@ KeyInput MapKey(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
     auto character = [&](int32_t code) {
         input.kind = KeyInput::Kind::Char;
         input.code = code;
+        input.character = static_cast<char32_t>(code);
         return input;
     };
     switch (key) {
@@ -55,11 +56,26 @@ KeyInput MapKey(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
     if (input.ctrl || modifiers.testFlag(Qt::AltModifier) || modifiers.testFlag(Qt::MetaModifier))
         return KeyInput{};
     const std::u32string chars = text.toStdU32String();
+    if (chars.size() != 1) return KeyInput{};
+    const KeyInput typed = MapCharacter(chars[0]);
+    if (typed.kind == KeyInput::Kind::None) return typed;
+    input.kind = typed.kind;
+    input.code = typed.code;
+    input.character = typed.character;
+    return input;
+}
+
+KeyInput MapCharacter(char32_t character) {
     // The C1 controls stand for the bytes the code page leaves free; none of them types.
-    if (chars.size() != 1 || (chars[0] >= 0x80 && chars[0] < 0xA0)) return KeyInput{};
-    const std::optional<uint8_t> byte = platform::UnicodeToCp1252(chars[0]);
-    if (!byte || !TypesCharacter(*byte)) return KeyInput{};
-    return character(*byte);
+    if (character >= 0x80 && character < 0xA0) return KeyInput{};
+    const std::optional<uint8_t> byte = platform::UnicodeToCp1252(character);
+    const int32_t code = byte ? int32_t{*byte} : keycode::kOtherCharacter;
+    if (!TypesCharacter(code)) return KeyInput{};
+    KeyInput input;
+    input.kind = KeyInput::Kind::Char;
+    input.code = code;
+    input.character = character;
+    return input;
 }
 
 KeyInput MapKey(const QKeyEvent& event) {
@@ -70,5 +86,5 @@ bool TypesCharacter(int32_t code) {
     if (code == keycode::kBackspace || code == keycode::kTab || code == keycode::kLineFeed ||
         code == keycode::kReturn)
         return true;
-    return code >= 32 && code <= 255 && code != 127;
+    return (code >= 32 && code <= 255 && code != 127) || code == keycode::kOtherCharacter;
 }

@@ -1,6 +1,7 @@
 #include "app/QtClipboardPort.h"
 
 #include "document/ClipboardFormat.h"
+#include "document/GlyphSource.h"
 #include "expr/LinkString.h"
 #include "mathbox/MathGlyphMap.h"
 #include "platform/Cp1252.h"
@@ -34,6 +35,16 @@ uint8_t MathByteFromPlatform(char32_t c) {
 
 } // namespace
 
+std::optional<PlacedCharacter> PlaceCharacter(char32_t character, int32_t face) {
+    const std::optional<uint8_t> byte = platform::UnicodeToCp1252(character);
+    if (byte && (face != kMathFace || MathTextCode(*byte, false) == character))
+        return PlacedCharacter{face, *byte};
+    if (const uint8_t code = MathByteFromPlatform(character))
+        return PlacedCharacter{kMathFace, code};
+    if (byte) return PlacedCharacter{kPlainFace, *byte};
+    return std::nullopt;
+}
+
 QString TextToPlatform(std::string_view text, std::span<const TextSymbol> symbols) {
     QString out;
     size_t done = 0;
@@ -56,16 +67,17 @@ PlatformText TextFromPlatform(const QString& text) {
     lines.replace(QChar(u'\n'), QChar(u'\r'));
     PlatformText read;
     read.text.reserve(static_cast<size_t>(lines.size()));
+    // The text becomes paragraphs of the plain text face.
     for (const char32_t c : lines.toUcs4()) {
-        if (const std::optional<uint8_t> byte = platform::UnicodeToCp1252(c)) {
-            read.text += static_cast<char>(*byte);
-        } else if (const uint8_t code = MathByteFromPlatform(c)) {
+        const std::optional<PlacedCharacter> placed = PlaceCharacter(c, kPlainFace);
+        if (!placed) {
+            read.leftOut += c;
+            continue;
+        }
+        if (placed->face == kMathFace)
             read.symbols.push_back(
                 {static_cast<int64_t>(read.text.size()), TextSymbol::Kind::MathFace});
-            read.text += static_cast<char>(code);
-        } else {
-            read.leftOut += c;
-        }
+        read.text += static_cast<char>(placed->code);
     }
     return read;
 }

@@ -10,12 +10,15 @@
 // read as one line end). Bytes of the math face and big operators' signs in copied text go out
 // as the characters shown for them; coming in, a character the code page lacks becomes the
 // math face's character that shows it, and one that no face shows is left out and named.
+// Typed characters take the same road (`PlaceCharacter`), so that what is typed and what is
+// pasted are the same characters.
 
 #include "mathbox/actions/ClipboardStore.h"
 
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +27,20 @@
 class QClipboard;
 
 namespace clipboard {
+
+// A character as the document holds it: a byte of a face.
+struct PlacedCharacter {
+    int32_t face;
+    uint8_t code;
+
+    bool operator==(const PlacedCharacter&) const = default;
+};
+// Where a character from outside the program goes in text of `face`: that face's byte when the
+// face shows the character there (a text face every character of the code page, the math face
+// those it reads as themselves, such as letters, digits and signs); else the math face's byte
+// that shows it; else, for a character of the code page, the plain text face's byte. Nothing
+// when no face shows it.
+std::optional<PlacedCharacter> PlaceCharacter(char32_t character, int32_t face);
 
 // `symbols` says where `text` holds bytes of the math face and big operators' signs, in order.
 QString TextToPlatform(std::string_view text, std::span<const TextSymbol> symbols = {});

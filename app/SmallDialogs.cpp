@@ -146,6 +146,10 @@ void NumbersDialog::AddNumber(int32_t id, const char* label, int32_t value, int3
 
 void NumbersDialog::AddButtons() {
     m_layout->addWidget(OkCancel(this));
+    // The dialog opens on its first number, selected, so that typing replaces it.
+    if (m_fields.empty()) return;
+    m_fields.front().box->setFocus();
+    m_fields.front().box->selectAll();
 }
 
 QLineEdit* NumbersDialog::Box(int32_t id) const {

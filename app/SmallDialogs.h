@@ -39,7 +39,8 @@ public:
 protected:
     NumbersDialog(const char* title, QWidget* parent);
     void AddNumber(int32_t id, const char* label, int32_t value, int32_t low, int32_t high);
-    // Puts OK and Cancel under the fields; called once the fields are in.
+    // Puts OK and Cancel under the fields and gives the first field the focus, its number
+    // selected; called once the fields are in.
     void AddButtons();
     QFormLayout* Form() const { return m_form; }
 

@@ -2,6 +2,7 @@
 
 #include "app/ChildFrame.h"
 #include "app/CommandIds.h"
+#include "app/CommandTable.h"
 #include "app/DocumentPrinter.h"
 #include "app/FollowLink.h"
 #include "app/KernelOptions.h"
@@ -321,7 +322,7 @@ bool TessaryApp::UpdateCommand(int32_t id, CommandState& state) {
         state.visible = index == 0 || index < m_recentFiles.size();
         state.text = index < m_recentFiles.size()
                          ? QStringLiteral("&%1 %2").arg(index + 1).arg(m_recentFiles[index])
-                         : QStringLiteral("Recent File");
+                         : QString::fromLatin1(CommandText(id));
         state.enabled = index < m_recentFiles.size();
         return true;
     }

@@ -27,6 +27,7 @@ void CTessaryDialogView::OnChar(const KeyInput& key) {
         if (key.code == '\n') {
             KeyInput blank = key;
             blank.code = ' ';
+            blank.character = U' ';
             BaseView::OnChar(blank);
             return;
         }

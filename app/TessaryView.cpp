@@ -19,6 +19,9 @@
 #include "plot/PlotComp.h"
 
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+
+#include <algorithm>
 
 TessaryView::TessaryView(CTessaryDoc& document, QWidget* parent)
     : BaseView(parent), m_document(document) {
@@ -179,12 +182,42 @@ bool TessaryView::CanEvaluateCode() const {
 
 void TessaryView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    if (m_popup == nullptr) return;
+    // The context-menu key (where the window system makes a context menu of it) shows the
+    // offers at the caret.
+    if (event->reason() == QContextMenuEvent::Keyboard) return ShowOffersAtCaret();
     const Point scroll = ScrollOffset();
     // The event comes from the viewport or from the view itself: the global point is the same.
     const QPoint client = viewport()->mapFromGlobal(event->globalPos());
+    ShowOffersAt(Point(client.x() + scroll.x, client.y() + scroll.y));
+}
+
+void TessaryView::keyPressEvent(QKeyEvent* event) {
+    // The keyboard's way to the offers: the context-menu key and Shift+F10.
+    const bool shiftF10 = event->key() == Qt::Key_F10 &&
+                          (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+    if (event->key() == Qt::Key_Menu || shiftF10) {
+        event->accept();
+        return ShowOffersAtCaret();
+    }
+    BaseView::keyPressEvent(event);
+}
+
+void TessaryView::ShowOffersAtCaret() {
+    if (m_popup == nullptr) return;
+    // Under the caret, kept within the selection's area (the menu shows only at a point inside
+    // it), and in sight.
+    const Rect area = m_popup->Area();
+    const Rect caret = GetSelection().end.CaretRect();
+    BringIntoView(*this, area);
+    const Point at(std::max(area.left, std::min(caret.left, area.right)),
+                   std::max(area.top, std::min(caret.bottom, area.bottom)));
+    ShowOffersAt(at);
+}
+
+void TessaryView::ShowOffersAt(Point point) {
+    if (m_popup == nullptr) return;
     const uint32_t shown = m_offers;
-    const int32_t id = m_popup->ShowMenuAt(Point(client.x() + scroll.x, client.y() + scroll.y));
+    const int32_t id = m_popup->ShowMenuAt(point);
     // The menu runs its own event loop: an entry counts only for the offers it showed.
     if (id != 0 && m_popup != nullptr && m_offers == shown) RunCommand(id);
 }

@@ -9,7 +9,8 @@
 // It is where calculations start. After every selection change inside an equation paragraph,
 // while a kernel is connected, it parses the paragraph, asks the kernel what it offers for the
 // selected part and keeps those offers in a keyed choice popup with the calculation pending:
-// a right click shows them, Shift+Return runs the first and Ctrl+Return simplifies. The popup
+// a right click shows them at the pointer, the context-menu key and Shift+F10 at the caret,
+// Shift+Return runs the first and Ctrl+Return simplifies. The popup
 // goes with the next selection change and before any action runs. A press inside such a
 // selection drags it instead of selecting: the kernel proposes what dropping it would do as
 // the pointer moves. Evaluate Code sends the selected source-code paragraphs.
@@ -75,10 +76,15 @@ protected:
     // Runs the link's following as the view's action.
     bool FollowLink(LinkComp& link) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Parses the selected equation and keeps the kernel's offers for it in a keyed popup.
     void OfferChoices(const DocRange& selection);
+    // The pending offers' menu at a document point inside the selection (nothing elsewhere), or
+    // at the caret; the offer chosen runs.
+    void ShowOffersAt(Point point);
+    void ShowOffersAtCaret();
     // Takes a yielded calculation: the popup goes first, then the calculation runs.
     void RunChoice(ChoicePopup::PendingAction action);
     bool CanEvaluateCode() const;

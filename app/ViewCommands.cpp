@@ -8,6 +8,7 @@
 #include "app/WindowDrawing.h"
 #include "document/CompSequence.h"
 #include "document/EditCodes.h"
+#include "document/GlyphSource.h"
 #include "document/LinkComp.h"
 #include "document/ParaComp.h"
 #include "document/ParaStyle.h"
@@ -286,28 +287,62 @@ bool BaseView::RunEditCommand(int32_t id) {
         return true;
     }
     if (cmd::IsSymbol(id)) {
-        TypeChar(SymbolCode(id), true);
+        TypeSymbol(SymbolCode(id));
         return true;
     }
     return RunClipboardCommand(id);
 }
 
-void BaseView::TypeChar(uint8_t code, bool mathOnly) {
+bool BaseView::StartTyping(bool mathOnly) {
     const DocRange selection = GetSelection();
-    if (IsLabelRange(selection)) return Beep();
-    if (!CanEdit() || m_page == nullptr || selection.start.kind == DocPos::kNone) return;
+    if (IsLabelRange(selection)) {
+        Beep();
+        return false;
+    }
+    if (!CanEdit() || m_page == nullptr || selection.start.kind == DocPos::kNone) return false;
     const TypingAction* typing = m_undo.GetTypingAction();
     // A symbol joins only a run typed in the math face; a key joins any run going on.
-    if (typing == nullptr || (mathOnly && typing->GetFaceKind() != 3)) {
-        const int32_t face = mathOnly ? 3 : -1;
-        if (!DoAction(MakeAction<TypingAction>(*this, selection, face), true)) return;
+    if (typing == nullptr || (mathOnly && typing->GetFaceKind() != kMathFace)) {
+        const int32_t face = mathOnly ? kMathFace : -1;
+        return DoAction(MakeAction<TypingAction>(*this, selection, face), true);
     }
+    return true;
+}
+
+void BaseView::AddTyped(uint8_t code, int32_t face) {
     try {
-        m_undo.AddTypedChar(code);
+        m_undo.AddTypedChar(code, face);
     } catch (const std::exception&) {
         Beep();
         RedrawSoon();
     }
+}
+
+void BaseView::TypeSymbol(uint8_t code) {
+    if (StartTyping(true)) AddTyped(code, kMathFace);
+}
+
+void BaseView::TypeCharacter(char32_t character) {
+    // What no face shows types nothing, and is named once the key or the text is taken.
+    if (!clipboard::PlaceCharacter(character, kPlainFace)) {
+        m_unplaced += character;
+        return;
+    }
+    if (!StartTyping(false)) return;
+    const TypingAction* typing = m_undo.GetTypingAction();
+    if (typing == nullptr) return;
+    // As pasted text does: a letter with an accent typed into an equation is that letter of
+    // the text face, not the math face's character at the same byte.
+    if (const std::optional<clipboard::PlacedCharacter> placed =
+            clipboard::PlaceCharacter(character, typing->GetFaceKind()))
+        AddTyped(placed->code, placed->face);
+}
+
+void BaseView::NameUnplaced() {
+    if (m_unplaced.empty()) return;
+    const std::u32string unplaced = std::move(m_unplaced);
+    m_unplaced.clear();
+    ShowMessage(clipboard::LeftOutMessage(unplaced, false).toStdString());
 }
 
 bool BaseView::RunEditCode(int32_t code, const KeyInput& key) {
@@ -317,10 +352,10 @@ bool BaseView::RunEditCode(int32_t code, const KeyInput& key) {
     const int32_t style = para != nullptr ? para->GetStyle().GetKind() : ParaStyle::kParagraph;
     switch (code) {
     case kInsertCharacter:
-        TypeChar(static_cast<uint8_t>(key.code), false);
+        TypeCharacter(key.character);
         return true;
     case kInsertTab:
-        TypeChar(9, false);
+        TypeCharacter(U'\t');
         return true;
     case kDeleteBefore:
         return Perform<DeleteAction>(*this);

@@ -8,6 +8,11 @@
 // paragraphs: Ctrl+Home from the end, Ctrl+End from the start, Select All from a caret at the
 // start. The window shows one screen at either size, so the run ends with each step's time at
 // 25,000 paragraphs over its time at 2,500 (goal: at most 3).
+//
+// Changing the style of the whole document, selected, at the same two sizes: Bold (F9) over
+// text set Plain before, and Heading (F3) over paragraphs set Paragraph before. Every
+// character or paragraph changes, so the time grows with the document: the goal is at most 11
+// for the ten times as many paragraphs.
 
 #include "app/ChildFrame.h"
 #include "app/CommandIds.h"
@@ -228,13 +233,37 @@ void SelectAll(benchmark::State& state, int32_t paragraphs) {
             QApplication::processEvents();
         });
 }
+// A Format command over the whole document, after `before` (not timed) set what it changes.
+void RestyleAll(benchmark::State& state, int32_t paragraphs, int32_t before, int32_t command) {
+    Across(
+        state, paragraphs,
+        [before](TessaryView* v) {
+            v->RunCommand(cmd::kSelectAll);
+            v->RunCommand(before);
+            QApplication::processEvents();
+        },
+        [command](TessaryView* v) {
+            v->RunCommand(command);
+            QApplication::processEvents();
+        });
+}
+void Bold(benchmark::State& state, int32_t paragraphs) {
+    RestyleAll(state, paragraphs, cmd::kTextPlain, cmd::kTextPlain + 2);
+}
+void Heading(benchmark::State& state, int32_t paragraphs) {
+    RestyleAll(state, paragraphs, cmd::kParaTitle + 3, cmd::kParaTitle + 2);
+}
 // Each size its own name, so that the ratio table pairs the two; the smaller document's steps
 // run before the larger one opens over it, each in the window in front.
 void RegisterAcross() {
     const struct {
         const char* name;
         void (*fn)(benchmark::State&, int32_t);
-    } steps[] = {{"ctrl+home", CtrlHome}, {"ctrl+end", CtrlEnd}, {"select all", SelectAll}};
+    } steps[] = {{"ctrl+home", CtrlHome},
+                 {"ctrl+end", CtrlEnd},
+                 {"select all", SelectAll},
+                 {"bold all", Bold},
+                 {"heading all", Heading}};
     for (const int32_t paragraphs : {2500, 25000})
         for (const auto& step : steps)
             benchmark::RegisterBenchmark(

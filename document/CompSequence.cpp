@@ -32,15 +32,19 @@ ParaComp* CompSequence::GetAt(int32_t i) const {
 
 int32_t CompSequence::IndexOf(const ParaComp* para) const {
     if (para == nullptr || para->GetOwner() != this) return 0;
-    // A placed paragraph is found by its height; the answer is taken only when it is that very
-    // paragraph, since material that was never placed shares one height with its neighbours.
     if (!para->NeedsLayout()) {
-        const int32_t k = FindByY(para->GetFrame().top + 1);
-        if (GetAt(k) == para) return k;
+        if (const int32_t k = FoundByHeight(*para)) return k;
     }
     for (int32_t k = 1; k <= GetCount(); ++k)
         if (GetAt(k) == para) return k;
     return 0;
+}
+
+int32_t CompSequence::FoundByHeight(const ParaComp& para) const {
+    // The answer is taken only when it is that very paragraph, since material that was never
+    // placed shares one height with its neighbours.
+    const int32_t k = FindByY(para.GetFrame().top + 1);
+    return GetAt(k) == &para ? k : 0;
 }
 
 ParaComp* CompSequence::FindByNumber(int32_t identity) const {
@@ -161,6 +165,9 @@ void CompSequence::ParagraphInvalidated(const ParaComp& para) {
 }
 
 int32_t CompSequence::Locate(const ParaComp& para, int32_t limit) const {
+    // A paragraph marked for layout keeps the place it was last placed at until it is placed
+    // again: a change to every paragraph of a long selection finds each without a walk.
+    if (const int32_t k = FoundByHeight(para)) return k <= limit ? k : 0;
     for (int32_t k = 1; k <= limit; ++k)
         if (GetAt(k) == &para) return k;
     return 0;

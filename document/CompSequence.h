@@ -197,6 +197,9 @@ private:
     void Leave(const ParaComp& para);
     // The index of the paragraph among the first `limit`, or 0.
     int32_t Locate(const ParaComp& para, int32_t limit) const;
+    // The index of the placed paragraph at the paragraph's height when it is that paragraph,
+    // else 0.
+    int32_t FoundByHeight(const ParaComp& para) const;
     // A pass that lays out, places and numbers from paragraph `first` on is about to run, or has
     // run: `settles` when nothing before `first` is unsettled.
     void BeginPass();

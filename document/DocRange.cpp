@@ -251,7 +251,8 @@ std::vector<CompList*> DocRange::CollectParagraphLists() const {
     std::vector<CompList*> lists;
     const CompSequence* seq = start.GetSequence();
     if (seq == nullptr) return lists;
-    for (int32_t k = seq->IndexOf(start.paragraph); k >= 1 && k <= seq->IndexOf(end.paragraph); ++k)
+    const int32_t last = seq->IndexOf(end.paragraph);
+    for (int32_t k = seq->IndexOf(start.paragraph); k >= 1 && k <= last; ++k)
         lists.push_back(seq->GetAt(k)->GetList(1));
     return lists;
 }

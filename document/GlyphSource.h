@@ -14,6 +14,9 @@ class TextComp;
 // The math face: boxes measure and draw their signs in it, typed math takes it, and its
 // characters are stored in the math font's own code rather than as text.
 inline constexpr int32_t kMathFace = 3;
+// The plain text face: what a paragraph of text types, and what text from other programs reads
+// as.
+inline constexpr int32_t kPlainFace = 0;
 
 class GlyphSource {
 public:

@@ -184,9 +184,9 @@ TEST_F(DocumentWindowTest, KeysReachTheViewAsKeyCodes) {
     QTest::keyClick(view, Qt::Key_Return, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(seen, (std::vector<KeyInput>{{KeyInput::Kind::Char, 'x', false, false},
-                                           {KeyInput::Kind::Char, 10, false, true},
-                                           {KeyInput::Kind::Char, 9, false, true},
+    EXPECT_EQ(seen, (std::vector<KeyInput>{{KeyInput::Kind::Char, 'x', false, false, U'x'},
+                                           {KeyInput::Kind::Char, 10, false, true, U'\n'},
+                                           {KeyInput::Kind::Char, 9, false, true, U'\t'},
                                            {KeyInput::Kind::KeyDown, 37, true, false}}));
 }
 

@@ -128,6 +128,51 @@ TEST_F(EvaluateInPlaceTest, ARightClickOnTheSelectionShowsTheOffers) {
     EXPECT_EQ(Text(2), "x? + 2 x + 1") << "expanded, a raised 2 again";
 }
 
+// Without a mouse: the context-menu key and Shift+F10 show the offers at the caret, under the
+// selection, and the arrow keys and Return choose one there.
+TEST_F(EvaluateInPlaceTest, TheKeyboardShowsTheOffersAtTheCaret) {
+    StartWithDocument();
+    TypeSquareAndSelectIt();
+    ASSERT_NE(view->Popup(), nullptr);
+    const Rect caret = view->GetSelection().end.CaretRect();
+    const QPoint under = view->viewport()->mapToGlobal(
+        shelltest::InViewport(*view, Point(caret.left, caret.bottom)));
+    std::vector<QPoint> centres; // where each menu showed, the point it is centred on
+    {
+        ChoicePopup::MenuRunnerScope runner([&](QMenu& menu, QPoint global) -> QAction* {
+            EXPECT_GE(menu.actions().size(), 2);
+            centres.push_back(global + QPoint(menu.sizeHint().width() / 2, 0));
+            return nullptr;
+        });
+        QTest::keyClick(view, Qt::Key_Menu);
+        QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        // The window system may make a context menu of the key itself.
+        QContextMenuEvent fromKey(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                                  view->mapToGlobal(QPoint(0, 0)));
+        QApplication::sendEvent(view, &fromKey);
+    }
+    EXPECT_EQ(centres, std::vector<QPoint>(3, under));
+    ASSERT_NE(view->Popup(), nullptr) << "closed without a choice, the offers stay";
+
+    // The real menu: Down to Expand, and Return.
+    const int32_t expand = ChoiceId("Expand");
+    ASSERT_NE(expand, 0);
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (menu == nullptr) return;
+        poll.stop();
+        for (int32_t k = cmd::kFirstChoice; k <= expand; ++k)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    poll.start();
+    QTest::keyClick(view, Qt::Key_Menu);
+    ASSERT_EQ(Page().GetCount(), 2);
+    EXPECT_EQ(Text(2), "x? + 2 x + 1") << "expanded, a raised 2 again";
+}
+
 TEST_F(EvaluateInPlaceTest, DeclaringALetterConstantChecksItsBox) {
     StartWithDocument();
     ASSERT_TRUE(Run(cmd::kParaPlainEquation));

@@ -17,6 +17,9 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <functional>
+#include <map>
+
 using namespace shelltest;
 
 namespace {
@@ -36,23 +39,23 @@ const Expected kFirstStart[] = {
     {"Close", cmd::kFileClose, true, false, "&Close"},
     {"Save", cmd::kFileSave, true, false, "&Save\tCtrl+S"},
     {"Save As", cmd::kFileSaveAs, true, false, "Save &As..."},
-    {"Export LaTeX", cmd::kExportLatex, true, false, "LaTeX..."},
-    {"Export HTML", cmd::kExportHtml, true, false, "HTML..."},
-    {"Export Notebook", cmd::kExportNotebook, false, false, "Notebook..."},
+    {"Export LaTeX", cmd::kExportLatex, true, false, "&LaTeX..."},
+    {"Export HTML", cmd::kExportHtml, true, false, "&HTML..."},
+    {"Export Notebook", cmd::kExportNotebook, false, false, "&Notebook..."},
     {"Print", cmd::kFilePrint, true, false, "&Print...\tCtrl+P"},
     {"Print Preview", cmd::kFilePrintPreview, true, false, "Print Pre&view"},
-    {"No recent file", cmd::kFileMru1, false, false, "Recent File"},
+    {"No recent file", cmd::kFileMru1, false, false, "Recent &File"},
     {"Print Setup", cmd::kFilePrintSetup, true, false, "P&rint Setup..."},
     {"Exit", cmd::kAppExit, true, false, "E&xit"},
     {"Undo without an action", cmd::kEditUndo, false, false, "&Undo\tCtrl+Z"},
     {"Cut", cmd::kEditCut, false, false, "Cu&t\tCtrl+X"},
     {"Copy", cmd::kEditCopy, false, false, "&Copy\tCtrl+C"},
     {"Paste", cmd::kEditPaste, false, false, "&Paste\tCtrl+V"},
-    {"Copy as Metafile", cmd::kCopyMetafile, false, false, "Copy as Metafile"},
-    {"Link Properties without a link", cmd::kLinkProperties, false, false, "Link Properties..."},
-    {"Find", cmd::kFind, true, false, "Find..."},
+    {"Copy as Metafile", cmd::kCopyMetafile, false, false, "Copy as &Metafile"},
+    {"Link Properties without a link", cmd::kLinkProperties, false, false, "&Link Properties..."},
+    {"Find", cmd::kFind, true, false, "&Find..."},
     {"Insert Row", cmd::kInsertRow, false, false, "Insert Ro&w"},
-    {"Plot parameters", cmd::kPlotParameters, false, false, "Set Plot Parameters..."},
+    {"Plot parameters", cmd::kPlotParameters, false, false, "&Set Plot Parameters..."},
     {"Plain text", cmd::kTextPlain, true, false, "&Plain\tF7"},
     {"Math at the caret of an empty equation", cmd::kTextPlain + 3, true, true, "&Math\tF10"},
     {"Plain Equation is the new paragraph's style", cmd::kParaPlainEquation, true, true,
@@ -60,18 +63,18 @@ const Expected kFirstStart[] = {
     {"Title", cmd::kParaTitle, true, false, "&Title"},
     {"Source Code", cmd::kParaSourceCode, true, false, "So&urce Code"},
     {"Select All", cmd::kSelectAll, true, false, "Select &All\tCtrl+A"},
-    {"Insert Column outside a grid", cmd::kInsertColumn, false, false, "Insert &Column"},
+    {"Insert Column outside a grid", cmd::kInsertColumn, false, false, "Insert C&olumn"},
     {"Fraction", cmd::kElementFraction, true, false, "&Fraction\tCtrl+F"},
     {"Double prime", cmd::kElementDoublePrime, true, false, "Dou&ble Prime\tAlt+Shift+'"},
-    {"Matrix", cmd::kElementFraction + 12, true, false, "&Matrix\tCtrl+M"},
+    {"Matrix", cmd::kElementFraction + 12, true, false, "Matri&x\tCtrl+M"},
     {"Split Definition", cmd::kElementFraction + 15, true, false, "Split Defi&nition"},
     {"Link", cmd::kElementLink, true, false, "Lin&k\tCtrl+L"},
-    {"10 Point", cmd::kSize10, true, false, "10 Point"},
-    {"12 Point", cmd::kSize12, true, false, "12 Point"},
-    {"14 Point is the new document's size", cmd::kSize14, true, true, "14 Point"},
-    {"18 Point", cmd::kSize18, true, false, "18 Point"},
-    {"Larger Equations", cmd::kLargerEquations, true, false, "Larger Equations"},
-    {"Text Preferences", cmd::kTextPreferences, true, false, "Text Preferences..."},
+    {"10 Point", cmd::kSize10, true, false, "&10 Point"},
+    {"12 Point", cmd::kSize12, true, false, "1&2 Point"},
+    {"14 Point is the new document's size", cmd::kSize14, true, true, "1&4 Point"},
+    {"18 Point", cmd::kSize18, true, false, "1&8 Point"},
+    {"Larger Equations", cmd::kLargerEquations, true, false, "&Larger Equations"},
+    {"Text Preferences", cmd::kTextPreferences, true, false, "&Text Preferences..."},
     {"Page Numbering", cmd::kPageNumbering, true, false, "Page N&umbering..."},
     {"Start Kernel with no kernel running", cmd::kStartKernel, true, false, "&Start Kernel"},
     {"Quit Kernel", cmd::kQuitKernel, false, false, "&Quit Kernel"},
@@ -83,7 +86,7 @@ const Expected kFirstStart[] = {
     {"Term Ordering", cmd::kTermOrdering, false, false, "&Term Ordering..."},
     {"Toolbar shown", cmd::kViewToolbar, true, true, "&Toolbar"},
     {"Status bar shown", cmd::kViewStatusBar, true, true, "&Status Bar"},
-    {"Symbols hidden", cmd::kViewSymbols, true, false, "&Symbols"},
+    {"Symbols hidden", cmd::kViewSymbols, true, false, "S&ymbols"},
     {"Constants without a palette", cmd::kViewConstants, false, false, "&Constants"},
     {"Cascade", cmd::kWindowCascade, true, false, "&Cascade"},
     {"About", cmd::kAppAbout, true, false, "&About Tessary..."},
@@ -168,6 +171,34 @@ TEST_F(FirstStartTest, MenusFollowWhetherADocumentIsOpen) {
     for (QAction* action : frame->Menu(QStringLiteral("&File"))->actions())
         if (action->isVisible() && !action->isSeparator()) file << action->data().toString();
     EXPECT_EQ(file.join(QLatin1Char(' ')), QStringLiteral("57600 57601 57606 57616 57665"));
+}
+
+// Every item a menu shows, submenus and the Window menu's list of documents too, has a letter
+// of its own there, so that the keyboard reaches each one.
+TEST_F(FirstStartTest, EveryMenuItemHasALetterOfItsOwn) {
+    std::function<void(QMenu*)> check = [&](QMenu* menu) {
+        SCOPED_TRACE(menu->title().toStdString());
+        Q_EMIT menu->aboutToShow();
+        frame->Router().UpdateAll();
+        std::map<QKeySequence, QString> taken;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isVisible()) continue;
+            const QKeySequence letter = QKeySequence::mnemonic(action->text());
+            EXPECT_FALSE(letter.isEmpty()) << action->text().toStdString();
+            if (letter.isEmpty()) continue;
+            const auto [at, added] = taken.emplace(letter, action->text());
+            EXPECT_TRUE(added) << action->text().toStdString() << " and "
+                               << at->second.toStdString();
+            if (action->menu() != nullptr) check(action->menu());
+        }
+    };
+    std::map<QKeySequence, QString> titles;
+    for (QAction* action : frame->menuBar()->actions()) {
+        ASSERT_NE(action->menu(), nullptr);
+        EXPECT_TRUE(titles.emplace(QKeySequence::mnemonic(action->text()), action->text()).second)
+            << action->text().toStdString();
+        check(action->menu());
+    }
 }
 
 TEST_F(FirstStartTest, ReservedNamesAreKnownFromStartToExit) {

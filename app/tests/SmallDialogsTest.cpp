@@ -33,6 +33,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace shelltest;
@@ -345,6 +346,49 @@ TEST_F(SmallDialogCommandsTest, CreationDialogsMakeTheirStructuresWithUndo) {
     // The document stores them.
     EXPECT_EQ(view->Document().GetCreateDefaults().columns, 5);
     EXPECT_EQ(view->Document().GetCreateDefaults().entries, 4);
+}
+
+// Each dialog of numbers opens on its first number, selected: the keys 3 and Return make it 3.
+TEST_F(SmallDialogCommandsTest, DialogsOpenOnTheirFirstNumberSelected) {
+    const struct {
+        const char* name;
+        int32_t id;
+        std::function<int32_t()> made; // the first number the dialog's OK stored
+    } cases[] = {
+        {"matrix", cmd::kFirstElement + 12,
+         [this] { return static_cast<const GridBox*>(Line().GetAt(1))->GetRowCount(); }},
+        {"table", cmd::kFirstElement + 13,
+         [this] { return static_cast<const GridBox*>(Line().GetAt(1))->GetRowCount(); }},
+        {"equation set", cmd::kFirstElement + 14,
+         [this] { return static_cast<const GridBox*>(Line().GetAt(1))->GetRowCount(); }},
+        {"piecewise", cmd::kFirstElement + 15,
+         [this] { return static_cast<const GridBox*>(Line().GetAt(1))->GetRowCount(); }},
+        {"page numbering", cmd::kPageNumbering,
+         [this] { return int32_t{view->Document().GetSettings().firstPage}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString focused;
+        WhenModalOpens(frame, [&focused](QWidget* window) {
+            QWidget* focus = window->focusWidget();
+            focused = focus != nullptr ? focus->objectName() : QString();
+            if (focus != nullptr) {
+                QTest::keyClicks(focus, QStringLiteral("3"));
+                // A count out of range opens the range message, which is closed; the dialog is
+                // then cancelled.
+                WhenModalOpens(window, [window](QWidget* message) {
+                    if (message != window) static_cast<QDialog*>(message)->reject();
+                });
+                QTest::keyClick(focus, Qt::Key_Return);
+            }
+            if (window->isVisible()) static_cast<QDialog*>(window)->reject();
+        });
+        ASSERT_TRUE(Router().Run(c.id));
+        EXPECT_EQ(focused, QStringLiteral("1000"));
+        if (c.id != cmd::kPageNumbering) ASSERT_EQ(Line().GetCount(), 1);
+        EXPECT_EQ(c.made(), 3);
+        if (c.id != cmd::kPageNumbering) ASSERT_TRUE(Router().Run(cmd::kEditUndo));
+    }
 }
 
 TEST_F(SmallDialogCommandsTest, OutsideADocumentTheDialogsStartFromFixedCounts) {

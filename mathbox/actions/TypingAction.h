@@ -20,9 +20,10 @@ public:
     int32_t GetFaceKind() const { return m_face; }
     const std::string& GetTyped() const { return m_typed; }
 
-    // Inserts the face's character after those typed so far and shows the caret after it.
-    // Typing on after an undo starts the run afresh from the selection the action replaced.
-    void AddChar(uint8_t code);
+    // Inserts the character of `face` (the action's own by default) after those typed so far
+    // and shows the caret after it. Typing on after an undo starts the run afresh from the
+    // selection the action replaced.
+    void AddChar(uint8_t code, int32_t face = -1);
 
 protected:
     int32_t DoIt() override;
@@ -30,6 +31,9 @@ protected:
 
 private:
     int32_t m_face;
-    // Grows without limit, so that redo puts back every character typed.
+    // Grows without limit, so that redo puts back every character typed; each character's face
+    // is the byte at the same place of `m_faces` (a character another face holds, such as a
+    // letter with an accent typed into an equation, keeps that face).
     std::string m_typed;
+    std::string m_faces;
 };

@@ -71,14 +71,14 @@ bool UndoSlot::DoAction(OwnedAction action, bool typing) {
     return true;
 }
 
-bool UndoSlot::AddTypedChar(uint8_t code) {
+bool UndoSlot::AddTypedChar(uint8_t code, int32_t face) {
     if (m_typing == nullptr) {
         m_view.Beep();
         return false;
     }
     if (Refuses()) return false;
     Running running(m_view, m_running);
-    m_typing->AddChar(code);
+    m_typing->AddChar(code, face);
     return true;
 }
 

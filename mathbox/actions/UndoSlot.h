@@ -41,9 +41,9 @@ public:
     // join; any other action ends typing. An action that hands on a follow-up (`TakeFollowUp`)
     // has it performed right after its own `Do` returned.
     bool DoAction(OwnedAction action, bool typing = false);
-    // Adds a typed character to the typing action; false (with a beep) when there is none or
-    // the slot refuses to run.
-    bool AddTypedChar(uint8_t code);
+    // Adds a typed character (of `face`, by default the typing action's own) to the typing
+    // action; false (with a beep) when there is none or the slot refuses to run.
+    bool AddTypedChar(uint8_t code, int32_t face = -1);
 
     // The Undo command: undoes the last action when it is done, redoes it when it is undone.
     // False (with a beep) when there is nothing to undo or the slot refuses to run.

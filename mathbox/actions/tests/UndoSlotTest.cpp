@@ -125,6 +125,22 @@ TEST_F(UndoSlotTest, RedoKeepsEveryCharacterOfALongRun) {
     EXPECT_EQ(Saved(), typed);
 }
 
+// A character typed in another face than the run's (a letter with an accent in an equation)
+// keeps its face through undo and redo.
+TEST_F(UndoSlotTest, RedoPutsEachCharacterBackInItsOwnFace) {
+    StartTyping(Caret(At(L1, 3)), 3);
+    ASSERT_TRUE(slot.AddTypedChar('x'));
+    ASSERT_TRUE(slot.AddTypedChar('q', 0));
+    ASSERT_TRUE(slot.AddTypedChar('y'));
+    EXPECT_EQ(First(), "3:abx'3qy'3[B]{x}c");
+    const auto typed = Saved();
+    ASSERT_TRUE(slot.UndoCommand());
+    EXPECT_EQ(First(), kFirst);
+    ASSERT_TRUE(slot.UndoCommand());
+    EXPECT_EQ(First(), "3:abx'3qy'3[B]{x}c");
+    EXPECT_EQ(Saved(), typed);
+}
+
 TEST_F(UndoSlotTest, AnotherActionEndsTyping) {
     StartTyping(Caret(At(L1, 3)), 0);
     Type("x");
