@@ -18,8 +18,10 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -42,6 +44,20 @@ void ShiftPixels(QImage& image, int dx, int dy) {
         uchar* target = bits + qsizetype(row + std::max(0, dy)) * stride + to;
         std::memmove(target, source, rowBytes);
     }
+}
+
+// The image's size in the window's units, in which layout places the document; its pixels are
+// finer by the screen's device pixel ratio.
+QSize WindowSize(const QImage& image) {
+    return image.deviceIndependentSize().toSize();
+}
+
+// The pixels of a window distance on an image of the ratio; nothing when it is no whole number of
+// them (a fractional ratio), so that the pixels cannot be moved as they stand.
+std::optional<int> WholePixels(int distance, qreal ratio) {
+    const qreal pixels = distance * ratio;
+    if (pixels != std::round(pixels)) return std::nullopt;
+    return static_cast<int>(pixels);
 }
 
 } // namespace
@@ -308,8 +324,9 @@ void BaseView::Redraw() {
             port->SetBaseSize(m_baseSize);
             grew = CoverVisible();
             const Point offset = ScrollOffset();
-            const Rect visible(offset.x, offset.y, offset.x + m_image.width(),
-                               offset.y + m_image.height());
+            const QSize size = WindowSize(m_image);
+            const Rect visible(offset.x, offset.y, offset.x + size.width(),
+                               offset.y + size.height());
             port->EraseRect(visible);
             if (m_page != nullptr) {
                 m_page->DrawInRect(visible);
@@ -402,12 +419,20 @@ void BaseView::RunCommand(int32_t id) {
 }
 
 void BaseView::paintEvent(QPaintEvent* event) {
+    // On a screen of another pixel ratio (the window moved there) the image is drawn afresh at
+    // the new one, unless an action is drawing on it.
+    if (m_image.devicePixelRatio() != viewport()->devicePixelRatio() && m_drawPorts.empty())
+        FitImage();
     QPainter painter(viewport());
+    const QRect area = event->rect();
     if (m_image.isNull()) {
-        painter.fillRect(event->rect(), Qt::white);
+        painter.fillRect(area, Qt::white);
         return;
     }
-    painter.drawImage(event->rect(), m_image, event->rect());
+    const qreal ratio = m_image.devicePixelRatio();
+    painter.drawImage(
+        QRectF(area), m_image,
+        QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
 }
 
 void BaseView::resizeEvent(QResizeEvent* event) {
@@ -425,7 +450,12 @@ void BaseView::FitImage() {
     m_resizePending = false;
     const QSize size = viewport()->size();
     if (size.isEmpty()) return;
-    m_image = QImage(size, QImage::Format_RGB32);
+    // Pixels at the screen's resolution: the drawing layer draws in the window's units, scaled
+    // by the image's ratio, so text and lines are as sharp as the screen shows them.
+    const qreal ratio = viewport()->devicePixelRatio();
+    m_image = QImage(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)),
+                     QImage::Format_RGB32);
+    m_image.setDevicePixelRatio(ratio);
     m_image.fill(Qt::white);
     UpdateScrollSizes();
     Redraw();
@@ -434,15 +464,16 @@ void BaseView::FitImage() {
 void BaseView::scrollContentsBy(int dx, int dy) {
     // The pixels that stay in the window move; only the strips that come in are drawn. While an
     // action draws on the image, or when nothing stays, the window is drawn afresh.
-    const int width = m_image.width();
-    const int height = m_image.height();
-    if (m_stale || !m_drawPorts.empty() || m_image.size() != viewport()->size() ||
-        std::abs(dx) >= width || std::abs(dy) >= height || m_page == nullptr ||
-        dynamic_cast<PaintPort*>(gDrawPort.Get()) == nullptr) {
+    const QSize size = WindowSize(m_image);
+    const std::optional<int> pixelsX = WholePixels(dx, m_image.devicePixelRatio());
+    const std::optional<int> pixelsY = WholePixels(dy, m_image.devicePixelRatio());
+    if (m_stale || !m_drawPorts.empty() || size != viewport()->size() ||
+        std::abs(dx) >= size.width() || std::abs(dy) >= size.height() || !pixelsX || !pixelsY ||
+        m_page == nullptr || dynamic_cast<PaintPort*>(gDrawPort.Get()) == nullptr) {
         Redraw();
         return;
     }
-    ShiftPixels(m_image, dx, dy);
+    ShiftPixels(m_image, *pixelsX, *pixelsY);
     viewport()->scroll(dx, dy);
     const Rect visible = GetVisibleRect();
     Region strips;

@@ -285,6 +285,7 @@ void CompSequence::LayOut(int32_t i, Point pen) {
 
 void CompSequence::Place(int32_t i, Point& pen, bool layout, Rect* moved) {
     ParaComp* para = GetAt(i);
+    const bool arrived = para->TakeArrival();
     if (layout || para->NeedsLayout()) {
         LayOut(i, pen);
         if (moved != nullptr) InvalidateDoc(para->GetFrame());
@@ -299,6 +300,9 @@ void CompSequence::Place(int32_t i, Point& pen, bool layout, Rect* moved) {
                                    std::max(old.right, now.right),
                                    std::max(old.bottom, now.bottom)));
             }
+        } else if (arrived && moved != nullptr) {
+            // Back where it stood before it left: the screen has shown that place without it.
+            InvalidateDoc(old);
         }
     }
     pen.y = para->GetFrame().bottom;
@@ -342,11 +346,18 @@ void CompSequence::Relayout(int32_t from, const DocPos* caret) {
         edited->SetNumber(record);
         LayOut(i, pen);
     }
-    edited->InvalidateChangedLines(caret);
+    // One that just came in is drawn whole: its lines may compare alike with those it had.
+    if (edited->TakeArrival())
+        InvalidateDoc(edited->GetFrame());
+    else
+        edited->InvalidateChangedLines(caret);
     // Its label shows the new number in the same runs.
     if (edited->GetNumber() != number) InvalidateDoc(edited->GetFrame());
     pen.y = edited->GetFrame().bottom;
-    if (onlyEdited && pen.y == bottom && edited->GetNumber() == number) {
+    // The last paragraph ends the band: one that became the last (those after it went) leaves
+    // the band below it to be cleared.
+    const bool bandKept = i < GetCount() || m_bottom == pen.y;
+    if (onlyEdited && pen.y == bottom && edited->GetNumber() == number && bandKept) {
         EndPass(true);
         return;
     }

@@ -287,6 +287,7 @@ void ParaComp::SetOwner(ParaSequence* sequence) {
     ParaDocument* oldDoc = GetDocument();
     ParaDocument* newDoc = sequence != nullptr ? sequence->GetDocument() : nullptr;
     m_owner = sequence;
+    m_arrived = true;
     if (oldDoc == newDoc) return;
     if (oldDoc != nullptr && m_identity != 0) oldDoc->ReleaseParagraphNumber(m_identity);
     m_identity = newDoc != nullptr ? newDoc->ClaimParagraphNumber(0) : 0;

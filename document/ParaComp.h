@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <span>
+#include <utility>
 
 class ByteStream;
 class ParaDocument;
@@ -91,6 +92,10 @@ public:
     // As the document reader attaches a paragraph it read: the stored identity stays.
     void AttachToSequence(ParaSequence* sequence);
     ParaSequence* GetOwner() const { return m_owner; }
+    // Whether the paragraph came into its sequence (with the lines it had) since it was last
+    // placed there; reading clears it. Where it lands may be where it stood before it left, and
+    // that place was drawn without it since.
+    bool TakeArrival() { return std::exchange(m_arrived, false); }
     ParaDocument* GetDocument() const;
     int32_t GetIdentity() const { return m_identity; }
     // The document gives a loaded paragraph another identity when its stored one is zero,
@@ -138,4 +143,5 @@ private:
     Point m_origin;
     Rect m_bounds;
     bool m_needsLayout = true;
+    bool m_arrived = false;
 };

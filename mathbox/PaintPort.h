@@ -3,7 +3,8 @@
 // The drawing layer over QPainter: the one `DrawPort` the program installs. It draws on three
 // kinds of target:
 // - a view's window, which is the view's backing image, pinned at 96 dots per inch so that
-//   layout never depends on the screen;
+//   layout never depends on the screen; the image's pixels are the screen's, finer by its
+//   device pixel ratio, and the painter scales the layout's units to them;
 // - a given paint device: a printed page (any paged device) or an image, at its own resolution;
 // - a recorded picture: SVG bytes at the resolution of the target current when recording began,
 //   its text stored as glyph outlines so that it shows the same without the program's fonts.
@@ -235,6 +236,9 @@ private:
     void DrawLine(Point from, Point to);
     // The width of lines in pixels: 1 on the screen, about half a point at print resolutions.
     int32_t StrokeWeight() const;
+    // Whether the target's pixels are finer than the units layout places in: a window's image
+    // on a screen of a higher device pixel ratio, which the painter scales to.
+    bool HasFinerPixels();
     void FillRegion(const Region& region, const QColor& color);
     void FrameRegion(const Region& region, int32_t width, int32_t height, const QColor& color);
     // Glyphs of the current font with their baseline at `at`, at whole-pixel advances.

@@ -109,11 +109,13 @@ void PaintPort::DrawLine(Point from, Point to) {
     if (painter == nullptr || from == to) return;
     const bool flat = std::abs(to.x - from.x) >= std::abs(to.y - from.y);
     const int32_t weight = StrokeWeight();
-    if (Current().kind == TargetKind::Picture) {
+    if (Current().kind == TargetKind::Picture || HasFinerPixels()) {
         // A vector line, moved half its width across its run, covers the pixels that the
-        // raster line covers, so a played picture looks like direct drawing.
+        // raster line covers, so a played picture looks like direct drawing, and a screen with
+        // finer pixels draws the same line with them.
         const QPointF across(flat ? 0.0 : weight / 2.0, flat ? weight / 2.0 : 0.0);
         painter->setPen(QPen(Qt::black, weight, Qt::SolidLine, Qt::FlatCap));
+        painter->setRenderHint(QPainter::Antialiasing, false);
         painter->drawLine(QPointF(from.x, from.y) + across, QPointF(to.x, to.y) + across);
         return;
     }
@@ -135,6 +137,12 @@ void PaintPort::DrawLine(Point from, Point to) {
         painter->drawLine(from.x, from.y, to.x, to.y);
     else
         painter->drawLine(QPointF(from.x, from.y) + across, QPointF(to.x, to.y) + across);
+}
+
+bool PaintPort::HasFinerPixels() {
+    const QPainter* painter = Painter();
+    return painter != nullptr && painter->device() != nullptr &&
+           painter->device()->devicePixelRatio() > 1;
 }
 
 int32_t PaintPort::StrokeWeight() const {
@@ -439,8 +447,9 @@ void PaintPort::DrawEllipse(const Rect& rect) {
     const Rect r = rect.Shifted(Point(-m_origin.x, -m_origin.y));
     if (r.IsEmpty()) return;
     painter->setBrush(kBackground);
-    if (Current().kind == TargetKind::Picture) {
+    if (Current().kind == TargetKind::Picture || HasFinerPixels()) {
         painter->setPen(QPen(Qt::black, 1));
+        painter->setRenderHint(QPainter::Antialiasing, false);
         painter->drawEllipse(QRectF(r.left + 0.5, r.top + 0.5, r.Width() - 1, r.Height() - 1));
         return;
     }

@@ -3,17 +3,19 @@
 #include "platform/Cp1252.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -42,22 +44,43 @@ QLineEdit* Box(int32_t id, const QString& text, QWidget* parent) {
     return box;
 }
 
-// The 3-D dialog's picture: three axes from a corner, as the plot draws its box.
-QPixmap AxesPicture() {
-    QPixmap pixmap(96, 96);
-    pixmap.fill(Qt::white);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 1.5));
-    const QPointF corner(40, 62);
-    const std::array<std::pair<QPointF, const char*>, 3> axes{
-        {{QPointF(88, 78), "1"}, {QPointF(12, 84), "2"}, {QPointF(40, 10), "3"}}};
-    for (const auto& [end, name] : axes) {
-        painter.drawLine(corner, end);
-        painter.drawText(end + QPointF(-4, end.y() < corner.y() ? -2 : 12), name);
+// The 3-D dialog's picture: three axes from a corner, as the plot draws its box, each named
+// beyond its end. It paints itself, so it is as sharp as the screen it shows on, and places each
+// name by the font's own measure of it, wholly inside the picture whatever the font.
+class AxesPicture final : public QWidget {
+public:
+    explicit AxesPicture(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("axes"));
+        setFixedSize(96, 96);
     }
-    return pixmap;
-}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 1.5));
+        const QFontMetricsF metrics(font());
+        const QRectF room = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const QPointF corner(42, 54);
+        const std::array<std::pair<QPointF, const char*>, 3> axes{
+            {{QPointF(80, 70), "1"}, {QPointF(14, 76), "2"}, {QPointF(42, 18), "3"}}};
+        for (const auto& [end, name] : axes) {
+            painter.drawLine(corner, end);
+            const QString text = QString::fromLatin1(name);
+            QRectF box(QPointF(), QSizeF(metrics.horizontalAdvance(text), metrics.height()));
+            // Its centre on the axis carried on, far enough for the box to clear the end.
+            const QPointF along = end - corner;
+            const double length = std::hypot(along.x(), along.y());
+            const double reach = std::hypot(box.width(), box.height()) / 2 + 1;
+            box.moveCenter(end + along * (reach / length));
+            // Within the picture; a name larger than it keeps its top-left corner there.
+            box.moveLeft(std::max(room.left(), std::min(box.left(), room.right() - box.width())));
+            box.moveTop(std::max(room.top(), std::min(box.top(), room.bottom() - box.height())));
+            painter.drawText(box, Qt::AlignCenter, text);
+        }
+    }
+};
 
 } // namespace
 
@@ -108,9 +131,7 @@ PlotParamsDialog::PlotParamsDialog(std::span<const AxisControls> axes,
         m_boxes.push_back(boxes);
     }
     if (picture) {
-        auto* label = new QLabel(this);
-        label->setPixmap(AxesPicture());
-        groups->addWidget(label);
+        groups->addWidget(new AxesPicture(this));
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("1");

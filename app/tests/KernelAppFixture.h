@@ -192,9 +192,7 @@ protected:
     }
     CompSequence& Page() { return *view->Page(); }
     CompList& Line(int32_t paragraph) { return *Page().GetAt(paragraph)->GetList(1); }
-    streambytes::Bytes Saved() {
-        return streambytes::Save([&](DocStream& s) { Page().Write(s, false); });
-    }
+    streambytes::Bytes Saved() { return shelltest::SavedPage(Page()); }
     QString Status() { return frame->MessagePane()->text(); }
     // A paragraph's characters; '?' for anything else.
     std::string Text(int32_t paragraph) { return shelltest::LineText(Line(paragraph)); }

@@ -14,6 +14,7 @@
 #include "document/CompSequence.h"
 #include "document/KernelSession.h"
 #include "document/TypeTag.h"
+#include "document/tests/StreamBytes.h"
 #include "mathbox/DrawView.h"
 #include "mathbox/MathGlyphMap.h"
 
@@ -207,6 +208,11 @@ inline int32_t SymbolCommand(char32_t shown) {
     return 0;
 }
 
+// The page's paragraphs as the document stream stores them: equal bytes, equal documents.
+inline streambytes::Bytes SavedPage(const CompSequence& page) {
+    return streambytes::Save([&](DocStream& s) { page.Write(s, false); });
+}
+
 // A list's characters as text; '?' for anything else (a box, a picture).
 inline std::string LineText(const CompList& list) {
     std::string text;
@@ -300,6 +306,22 @@ inline void ClickInto(QWidget* widget) {
 inline QString OutputPath(const QString& name) {
     QDir().mkpath(QStringLiteral(TESSARY_TEST_OUTPUT));
     return QStringLiteral(TESSARY_TEST_OUTPUT) + QLatin1Char('/') + name;
+}
+
+// Whether the window shows what a fresh drawing of the whole view shows: the view draws only
+// what a step changed, and that must leave the window as drawing it from the document does.
+// When the two differ, both go to the test output folder ("repaint-<name>-shown.png" and
+// "repaint-<name>-fresh.png"). `capture` takes the picture of the view's viewport.
+inline bool ShowsAFreshDrawing(BaseView& view, const std::string& name,
+                               QImage (*capture)(QWidget&) = OnScreen) {
+    const QImage shown = capture(*view.viewport());
+    view.Redraw();
+    const QImage fresh = capture(*view.viewport());
+    if (shown == fresh) return true;
+    const QString file = QString::fromStdString(name).replace(QLatin1Char(' '), QLatin1Char('-'));
+    shown.save(OutputPath(QStringLiteral("repaint-%1-shown.png").arg(file)));
+    fresh.save(OutputPath(QStringLiteral("repaint-%1-fresh.png").arg(file)));
+    return false;
 }
 
 } // namespace shelltest

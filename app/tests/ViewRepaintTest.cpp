@@ -94,16 +94,8 @@ TEST_F(ViewRepaintTest, EveryStepLeavesTheWindowAsAFreshDrawingShowsIt) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
         s.step();
-        const QImage shown = OnScreen(*view->viewport());
-        view->Redraw();
-        const QImage fresh = OnScreen(*view->viewport());
-        if (shown != fresh) {
-            const QString name =
-                QString::fromLatin1(s.name).replace(QLatin1Char(' '), QLatin1Char('-'));
-            shown.save(OutputPath(QStringLiteral("repaint-%1-shown.png").arg(name)));
-            fresh.save(OutputPath(QStringLiteral("repaint-%1-fresh.png").arg(name)));
-            ADD_FAILURE() << "the window differs from a fresh drawing of it";
-        }
+        EXPECT_TRUE(ShowsAFreshDrawing(*view, s.name))
+            << "the window differs from a fresh drawing of it";
     }
 }
 

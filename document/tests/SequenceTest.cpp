@@ -4,12 +4,14 @@
 #include "document/GlyphSource.h"
 #include "document/MemoryStream.h"
 #include "document/OutBuffer.h"
+#include "document/Region.h"
 #include "document/tests/SequenceFakes.h"
 #include "document/tests/StreamBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -166,6 +168,43 @@ TEST_F(SequenceTest, RelayoutInvalidatesOnlyWhatChanged) {
     const Rect band(port.leftMargin, kTop + 60, port.columnWidth, kTop + 80);
     EXPECT_NE(std::find(port.invalidated.begin(), port.invalidated.end(), band),
               port.invalidated.end());
+}
+
+// A paragraph that goes is erased and one that comes back is drawn, though what stands beside it
+// keeps its place: the last paragraph held out (an answer undone) leaves the band below the one
+// before it, and a paragraph put back where it stood (the answer redone, or what follows a paste
+// joined on again) is drawn whole, its lines alike or not.
+TEST_F(SequenceTest, ParagraphsThatGoOrComeBackAreDrawnAgain) {
+    auto seq = Sequence("3:aa|3:bb|3:cc");
+    seq->PlaceAll(true);
+    const Rect last = seq->GetAt(3)->GetFrame();
+    const auto drawnAgain = [&](const Rect& rect) {
+        Region drawn;
+        for (const Rect& r : port.invalidated)
+            drawn.UnionWith(Region(r));
+        Region missing(rect);
+        missing.XorWith(Region(rect).Intersection(drawn));
+        port.invalidated.clear();
+        return missing.IsEmpty();
+    };
+
+    port.invalidated.clear();
+    std::unique_ptr<CompSequence> held = seq->HoldAt(3);
+    seq->Relayout(2, nullptr);
+    EXPECT_EQ(seq->GetLaidOutBottom(), last.top);
+    EXPECT_TRUE(drawnAgain(last)) << "the last paragraph went";
+
+    seq->InsertHeldAt(std::move(held), 3);
+    seq->Relayout(3, nullptr);
+    EXPECT_EQ(seq->GetAt(3)->GetFrame(), last);
+    EXPECT_TRUE(drawnAgain(last)) << "the last paragraph came back";
+
+    DocPos end;
+    end.SetAt(seq->GetAt(2)->GetList(1), seq->GetAt(2)->GetCount() + 1);
+    seq->JoinWith(seq->SplitAt(end));
+    seq->Relayout(2, nullptr);
+    EXPECT_EQ(seq->GetAt(3)->GetFrame(), last);
+    EXPECT_TRUE(drawnAgain(last)) << "the paragraph after a paste's place, joined on again";
 }
 
 // Typing that keeps the paragraph's height and number leaves every later paragraph alone, so

@@ -70,6 +70,6 @@ TEST_P(BoxActionTest, CreateUndoRedo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStructure, BoxActionTest, ::testing::ValuesIn(kStructures),
-                         [](const auto& info) { return actiontest::CaseName(info.param.name); });
+                         [](const auto& info) { return CaseName(info.param.name); });
 
 } // namespace

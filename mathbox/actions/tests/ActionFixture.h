@@ -17,12 +17,12 @@
 #include "document/tests/StreamBytes.h"
 #include "mathbox/EditView.h"
 #include "mathbox/actions/UndoSlot.h"
+#include "testing/CaseName.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
-#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -123,14 +123,6 @@ inline std::string Deep(const CompList& list) {
         out += "}";
     }
     return out;
-}
-
-// A test case's name as a test name: letters and digits, the rest underscores.
-inline std::string CaseName(const char* text) {
-    std::string name;
-    for (const char* p = text; *p != 0; ++p)
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
 }
 
 inline std::string Deep(const CompSequence& seq) {
