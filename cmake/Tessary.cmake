@@ -73,8 +73,21 @@ function(tessary_test name)
     set(timeout TIMEOUT ${T_TIMEOUT})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" ${timeout}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+    PROPERTIES LABELS "${T_LABELS}" ${timeout})
+  # The discovery script writes each entry of a list property as a property of its own, so the
+  # environment is set by a file ctest reads after the discovered tests, where a list stays one.
+  set(environment
+      "QT_QPA_PLATFORM=offscreen"
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testing/lsan.supp"
+      "UBSAN_OPTIONS=print_stacktrace=1")
+  set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(CONFIGURE OUTPUT "${environment_file}" CONTENT [=[
+if(@name@_TESTS)
+  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT "@environment@")
+endif()
+]=] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
 
 # tessary_fuzz(<name> SOURCES ... [LIBS ...] [RUNS n] [MAX_LEN n] [CORPUS dir])
