@@ -72,6 +72,13 @@ public:
     // Math-font bytes (symbol names), each through the math font's character.
     void WriteEscapedMathText(std::string_view text);
 
+    // A number's characters: one "mn" element, or, for a number longer than a line of a page
+    // holds, rows of `kNumberRowLength` characters, the last row shorter, one above the other
+    // in a table, as the screen breaks a long number into lines. A browser breaks no line
+    // inside mathematics.
+    static constexpr size_t kNumberRowLength = 50;
+    void WriteNumber(std::string_view text);
+
     // An element holding raw text: "<name>text</name>".
     void WriteElement(const char* name, std::string_view text);
 
