@@ -188,6 +188,33 @@ TEST_F(NotebookExportAppTest, AFormulaTheKernelCannotWriteStopsTheExportThere) {
     EXPECT_EQ(view->GetSelection().start.GetList(), &last);
 }
 
+// The letters i and e go into the notebook as the kernel evaluates them: the imaginary unit I
+// and Euler's number E while the Constants palette declares them constant, as Solve's answer
+// x = -i or x = i means; the letter once the palette clears it.
+TEST_F(NotebookExportAppTest, TheImaginaryUnitAndEGoAsTheKernelEvaluatesThem) {
+    StartWithDocument();
+    Equation([&] { Type("x=-i or x=i"); });
+    Equation([&] {
+        Type("e");
+        Element(cmd::kElementFraction + 1);
+        Type("i x");
+        Key(Qt::Key_Right);
+    });
+    Equation([&] { Type("1+2i"); });
+    std::optional<std::string> notebook = Export();
+    ASSERT_TRUE(notebook) << (messages.empty() ? "" : messages.back().toStdString());
+    EXPECT_EQ(Formulas(*notebook), (std::vector<std::string>{"\\(x == -I || x == I\\)",
+                                                             "\\(E^(I x)\\)", "\\(1 + 2 I\\)"}))
+        << *notebook;
+
+    session->SetConstant('i', false);
+    notebook = Export();
+    ASSERT_TRUE(notebook) << (messages.empty() ? "" : messages.back().toStdString());
+    EXPECT_EQ(Formulas(*notebook), (std::vector<std::string>{"\\(x == -i || x == i\\)",
+                                                             "\\(E^(i x)\\)", "\\(1 + 2 i\\)"}))
+        << *notebook;
+}
+
 // A table goes into the notebook row by row, as the kernel reads a table: a list of its rows.
 TEST_F(NotebookExportAppTest, ATableGoesInRowByRow) {
     StartWithDocument();
