@@ -10,6 +10,7 @@
 #include "document/TessaryDoc.h"
 #include "export/ExportText.h"
 #include "mathbox/CharTable.h"
+#include "mathbox/PiecewiseBox.h"
 #include "mathbox/TableBox.h"
 
 #include <QDir>
@@ -213,6 +214,51 @@ TEST_F(NotebookExportAppTest, TheImaginaryUnitAndEGoAsTheKernelEvaluatesThem) {
     EXPECT_EQ(Formulas(*notebook), (std::vector<std::string>{"\\(x == -i || x == i\\)",
                                                              "\\(E^(i x)\\)", "\\(1 + 2 i\\)"}))
         << *notebook;
+}
+
+// A split definition far down the document, its condition typed x>=0: the XHTML export and
+// the notebook export each say they cannot go on, write no file, and show the caret in that
+// condition, scrolled into the window.
+TEST_F(NotebookExportAppTest, AConditionThatDoesNotParseGetsTheCaretInEveryExport) {
+    StartWithDocument();
+    for (int k = 0; k < 40; ++k)
+        Equation([&] { Type("y=1"); });
+    Equation([&] { Type("f="); });
+    auto* cases = new PiecewiseBox(2);
+    const char* cells[] = {"x", "x>=0", "-x", "x<0"};
+    for (int32_t i = 0; i < 4; ++i) {
+        CompArray glyphs;
+        for (const char* at = cells[i]; *at != '\0'; ++at)
+            glyphs.Add(
+                OwnedComponent(gGlyphSource->GetGlyph(kMathFontKind, static_cast<uint8_t>(*at))));
+        cases->GetCell(i % 2 + 1, i / 2 + 1)->InsertArrayAt(std::move(glyphs), 1);
+    }
+    Line(Page().GetCount()).Append(cases);
+    Page().PlaceAll(false);
+    Equation([&] { Type("z=2"); });
+    for (int32_t command : {cmd::kExportMathMl, cmd::kExportNotebook}) {
+        SCOPED_TRACE(command);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QTemporaryDir out;
+        child->Host().askSaveFileName = [&](const std::string& proposed) {
+            return std::optional<std::string>((out.path() + QLatin1Char('/')).toStdString() +
+                                              proposed);
+        };
+        const size_t said = messages.size();
+        Choose(command);
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+        ASSERT_EQ(messages.size(), said + 1);
+        EXPECT_EQ(messages.back().toStdString(), CTessaryDoc::kBadExpressionMessage);
+        const DocRange selection = view->GetSelection();
+        EXPECT_EQ(selection.start.GetList(), cases->GetCell(2, 1));
+        EXPECT_EQ(selection.start.index, 1);
+        QCoreApplication::processEvents();
+        const Rect caret = selection.GetBounds();
+        EXPECT_GT(caret.top, cases->GetFrame().top);
+        const int32_t top = caret.top - view->ScrollOffset().y;
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + caret.Height(), view->viewport()->height());
+    }
 }
 
 // A table goes into the notebook row by row, as the kernel reads a table: a list of its rows.
