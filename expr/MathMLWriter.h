@@ -31,6 +31,8 @@ inline constexpr char16_t kIntegral = 0x222B;
 inline constexpr char16_t kPartial = 0x2202;
 inline constexpr char16_t kRightArrow = 0x2192;
 inline constexpr char16_t kOverBar = 0x00AF;
+// The room TeX leaves between a function's name and the letters around it.
+inline constexpr const char* kThinSpace = "0.1667em";
 } // namespace mathml
 
 class MathMLWriter {

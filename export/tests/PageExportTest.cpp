@@ -88,8 +88,26 @@ TEST_F(PageExportTest, StylesBecomeElementsAndBlocksCloseWhenTheKindChanges) {
     const std::string expected = "<p>a <i>word</i> <b>b</b><font face=\"courier\">t</font></p>\n"
                                  "<ol>\n<li>one</li>\n<li>two</li>\n</ol>\n<h3>H</h3>\n"
                                  "<pre>\nif a&lt;b\nx\n</pre>\n";
-    EXPECT_EQ(HtmlBody(Html()), expected + "<h1 align=\"CENTER\">T</h1>\n<h2>S</h2>\n");
-    EXPECT_EQ(XhtmlBody(Xhtml()), expected + "<h1 align=\"Center\">T</h1>\n<h2>S</h2>\n");
+    EXPECT_EQ(HtmlBody(Html()), expected + "<h1 align=\"CENTER\">T</h1>\n<h2>1 S</h2>\n");
+    EXPECT_EQ(XhtmlBody(Xhtml()), expected + "<h1 align=\"Center\">T</h1>\n<h2>1 S</h2>\n");
+}
+
+// A section shows its number before its text, as the screen does, so that a reference such as
+// (\xA72) finds it on the page; titles and headings have none.
+TEST_F(PageExportTest, SectionsShowTheirNumbersAsOnTheScreen) {
+    Add(Para(Style::kTitle), "Exam", kRoman);
+    Add(Para(Style::kSection), "Part A", kBold);
+    Add(Para(Style::kHeading), "Question", kBold);
+    ParaComp& second = Para(Style::kSection);
+    Add(second, "Part B", kBold);
+    ParaComp& refers = Para(Style::kParagraph);
+    Add(refers, "See ", kRoman);
+    refers.GetList(1)->Append(new RefComp(*second.GetNumberSource()));
+    const std::string html = HtmlBody(Html());
+    EXPECT_EQ(html, "<h1 align=\"CENTER\">Exam</h1>\n<h2>1 Part A</h2>\n<h3>Question</h3>\n"
+                    "<h2>2 Part B</h2>\n<p>See (&#167;2)</p>\n");
+    EXPECT_EQ(XhtmlBody(Xhtml()), "<h1 align=\"Center\">Exam</h1>\n<h2>1 Part A</h2>\n"
+                                  "<h3>Question</h3>\n<h2>2 Part B</h2>\n<p>See (&#167;2)</p>\n");
 }
 
 TEST_F(PageExportTest, CharactersGoAsReferencesAndNeverAsControls) {
