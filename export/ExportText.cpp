@@ -195,10 +195,6 @@ void PutLabels(const CompList& original, int32_t offset, CompList& copy) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // The tree of children from..to (exclusive) of `list`, or null when they do not parse.
 NodePtr Parsed(CompList& list, int32_t from, int32_t to) {
     ParseFailed = false;

@@ -480,10 +480,6 @@ const CharForm& FormOf(uint8_t code, bool mathFace, bool math) {
     return table[static_cast<size_t>(((math ? 2 : 0) + (mathFace ? 1 : 0)) * 256 + code)];
 }
 
-} // namespace
-
-namespace {
-
 // A digit, or a point within a number.
 bool IsNumberForm(std::string_view form, bool inNumber) {
     return form.size() == 1 && ((form[0] >= '0' && form[0] <= '9') || (inNumber && form[0] == '.'));
