@@ -255,7 +255,9 @@ std::string LatexFileWriter::SymbolForm(const SymbolRow& row) {
 
 // A number at the formula's outer level that is longer than many a line may break between any
 // two of its characters, as the screen breaks it; a break costs more than one after a relation
-// or an operator, so TeX takes it only where the line runs out of room inside the number.
+// or an operator, so TeX takes it only where the line runs out of room inside the number. The
+// file's lines stay short, as TeX reads no line past its buffer: mathematics takes the line end
+// for a blank, which it ignores.
 void LatexFileWriter::WriteNumber() {
     const std::string number = std::move(m_pending);
     m_pending.clear();
@@ -264,7 +266,7 @@ void LatexFileWriter::WriteNumber() {
     std::string broken;
     broken.reserve(number.size() * 14);
     for (size_t i = 0; i < number.size(); ++i) {
-        if (i > 0) broken += "\\penalty1000 ";
+        if (i > 0) broken += i % 64 == 0 ? "\\penalty1000\n" : "\\penalty1000 ";
         broken += number[i];
     }
     Put(broken);
