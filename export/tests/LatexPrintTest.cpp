@@ -172,16 +172,27 @@ TEST_F(TypesetLatexTest, ALongNumberBreaksIntoFullLinesWithEveryDigit) {
         ++formulas;
         std::string printed = lines[k].substr(start + 8);
         std::vector<size_t> lengths = {printed.size()};
+        std::string number; // an equation's number printed among the lines
+        size_t numberLine = 0;
         for (size_t m = k + 1; m < lines.size() && printed.size() < digits.size(); ++m) {
             std::string line = WithoutBlanks(lines[m]);
-            // The numbered equation's number stands beside the middle of its lines.
-            if (const size_t number = line.find('('); number != std::string::npos)
-                line.erase(number);
+            if (const size_t at = line.find('('); at != std::string::npos) {
+                number = line.substr(at);
+                numberLine = lengths.size();
+                line.erase(at);
+            }
             if (line.empty()) continue;
             printed += line;
             lengths.push_back(line.size());
         }
         EXPECT_EQ(printed, digits);
+        // Only the numbered equation has a number, at the right of its last line.
+        if (formulas == 3) {
+            EXPECT_EQ(number, "(1)");
+            EXPECT_EQ(numberLine, lengths.size() - 1) << "the number's line";
+        } else {
+            EXPECT_EQ(number, "");
+        }
         ASSERT_GT(lengths.size(), 60u) << "lines of the number";
         // Every line after the first holds as many digits as the next, but for the last.
         for (size_t m = 1; m + 2 < lengths.size(); ++m)
