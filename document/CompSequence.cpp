@@ -462,6 +462,40 @@ int32_t CompSequence::GetPlacedRight() const {
     return right;
 }
 
+namespace {
+
+bool IsHeading(const ParaComp& para) {
+    const int32_t kind = para.GetStyle().GetKind();
+    return kind == ParaStyle::kTitle || kind == ParaStyle::kSection || kind == ParaStyle::kHeading;
+}
+
+// The top of the paragraph's first line.
+int32_t FirstLineTop(const ParaComp& para) {
+    return para.GetLineBox(para.GetFrame().top).top;
+}
+
+} // namespace
+
+int32_t CompSequence::KeepHeadingsWithNext(int32_t k, int32_t at, int32_t lineBottom, int32_t last,
+                                           int32_t height) const {
+    int32_t j = k;
+    if (at > FirstLineTop(*GetAt(k))) {
+        // Within paragraph k: only a heading goes whole to the next page.
+        if (!IsHeading(*GetAt(k))) return at;
+    } else {
+        --j;
+    }
+    // The topmost of the headings that can go: each must start below the previous break and
+    // fit on the next page with everything after it.
+    int32_t top = at;
+    for (; j >= 1 && IsHeading(*GetAt(j)); --j) {
+        const int32_t headingTop = FirstLineTop(*GetAt(j));
+        if (headingTop <= last || lineBottom - headingTop > height) break;
+        top = headingTop;
+    }
+    return top;
+}
+
 void CompSequence::Paginate(PageBreakSink& sink) {
     const int32_t height = gDrawPort->GetPrintableHeight();
     // No page could ever be filled: the breaks would never pass the document's end.
@@ -484,6 +518,7 @@ void CompSequence::Paginate(PageBreakSink& sink) {
         while (pen.y > next) {
             const Rect line = para->GetLineBox(next);
             if (next < line.bottom) next = line.top;
+            next = KeepHeadingsWithNext(k, next, line.bottom, last, height);
             if (next <= last) next = last + height;
             sink.SetPageBreak(page, next);
             last = next;

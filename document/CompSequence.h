@@ -112,8 +112,10 @@ public:
     // Lays everything out from scratch (down to the horizon; the rest drop their lines and
     // wait).
     void PlaceAll(bool invalidate);
-    // The page breaks of a print job, with every paragraph laid out. Refuses
-    // (std::invalid_argument) a printable height of 0 or less, which could never fill a page.
+    // The page breaks of a print job, with every paragraph laid out: a page ends above the line
+    // that would cross its foot, and never with a title, section or heading when what follows
+    // it fits with it on the next page. Refuses (std::invalid_argument) a printable height of 0
+    // or less, which could never fill a page.
     void Paginate(PageBreakSink& sink);
 
     // Kernel-input text of every paragraph, a carriage return between two; returns the result
@@ -178,6 +180,13 @@ private:
     void Place(int32_t i, Point& pen, bool layout, Rect* moved);
     void LayOut(int32_t i, Point pen);
     void EndBand(int32_t penY);
+    // A page break at `at`, about to be set in paragraph k, that would leave a title, section
+    // or heading as the last line of its page: moved up above the headings right before it
+    // (or above paragraph k, a heading the break falls in), so that they start the next page
+    // with what follows them, as far as they start below the previous break `last` and fit,
+    // down to `lineBottom`, on a page of `height`. Otherwise `at`.
+    int32_t KeepHeadingsWithNext(int32_t k, int32_t at, int32_t lineBottom, int32_t last,
+                                 int32_t height) const;
     // Places waiting paragraphs in order: through index `last`, and on while the pen is above y.
     void PlaceDeferred(int32_t last, int32_t y);
     // Paragraphs from index k on wait.

@@ -195,34 +195,54 @@ void PutLabels(const CompList& original, int32_t offset, CompList& copy) {
     }
 }
 
+// The tree of children from..to (exclusive) of `list`, or null when they do not parse.
+NodePtr Parsed(CompList& list, int32_t from, int32_t to) {
+    ParseFailed = false;
+    NodePtr tree(gListParser->Parse(list, from, to));
+    const bool failed = ParseFailed || tree == nullptr || dynamic_cast<ErrorNode*>(tree.get());
+    ParseFailed = false;
+    return failed ? nullptr : std::move(tree);
+}
+
+// Where children from..to (exclusive), which do not parse, go wrong: the start of the innermost
+// list of their structures that does not parse on its own (a split definition's condition),
+// else their start. The caret goes there, for a person to see which formula to mend.
+DocPos FailureAt(CompList& list, int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) {
+        TextComp& comp = *list.GetAt(i);
+        if (!comp.IsNotChar()) continue;
+        for (int32_t k = 1; k <= comp.GetListCount(); ++k) {
+            CompList& inner = *comp.GetList(k);
+            const int32_t end = inner.GetCount() + 1;
+            if (end > 1 && !Parsed(inner, 1, end)) return FailureAt(inner, 1, end);
+        }
+    }
+    DocPos where;
+    where.SetAt(&list, from);
+    return where;
+}
+
 } // namespace
 
 ParsedStretch ParseStretch(CompList& list, int32_t from, int32_t to,
                            std::optional<DocPos>& firstFailure, References references) {
     ParsedStretch parsed;
     if (from >= to || gListParser.Get() == nullptr) return parsed;
-    ParseFailed = false;
     NodePtr tree;
     if (references == References::kLabels && HoldsReference(list, from, to)) {
         parsed.copy = std::make_shared<CompList>(list.CopyRange(from, to));
         PutLabels(list, from - 1, *parsed.copy);
-        tree.reset(gListParser->Parse(*parsed.copy, 1, parsed.copy->GetCount() + 1));
+        tree = Parsed(*parsed.copy, 1, parsed.copy->GetCount() + 1);
     } else {
-        tree.reset(gListParser->Parse(list, from, to));
+        tree = Parsed(list, from, to);
     }
-    const bool failed = ParseFailed || tree == nullptr || dynamic_cast<ErrorNode*>(tree.get());
-    ParseFailed = false;
-    if (!failed) {
+    if (tree) {
         parsed.tree = std::move(tree);
         parsed.start.SetAt(&list, from);
         return parsed;
     }
     parsed.text = ProseOf(list, from, to);
-    if (!parsed.text && !firstFailure) {
-        DocPos where;
-        where.SetAt(&list, from);
-        firstFailure = where;
-    }
+    if (!parsed.text && !firstFailure) firstFailure = FailureAt(list, from, to);
     return parsed;
 }
 

@@ -65,8 +65,9 @@ struct ParsedStretch {
 enum class References { kExpressions, kLabels };
 
 // The tree of children from..to (exclusive) through the installed parser. A stretch that does
-// not parse is written as text when it reads as words; otherwise it gets neither, and its start
-// becomes `firstFailure` unless an earlier one is there.
+// not parse is written as text when it reads as words; otherwise it gets neither, and where it
+// goes wrong becomes `firstFailure` unless an earlier one is there: the start of the innermost
+// list of its structures that does not parse on its own, else the stretch's start.
 ParsedStretch ParseStretch(CompList& list, int32_t from, int32_t to,
                            std::optional<DocPos>& firstFailure,
                            References references = References::kExpressions);

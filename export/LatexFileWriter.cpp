@@ -184,18 +184,45 @@ void LatexFileWriter::Put(std::string_view text) {
         // A letter would run into a bare control word, and TeX would skip a blank after either
         // kind, which matters in text only: mathematics spaces itself.
         if (m_tail == Tail::kControlWord && IsLetter(text.front()))
-            m_out.PutChar(' ');
+            Emit(" ");
         else if (text.front() == ' ' && m_currentMode != kMath)
-            m_out.PutBytes("{}");
+            Emit("{}");
     } else if (m_currentMode != kMath && !m_verbatim && FormsLigature(m_last, text.front())) {
         // Two characters that the text font would join into one glyph ("---" into a dash,
         // "!`" into an inverted mark) are kept apart, as the document shows them; a form that
         // is such a ligature itself ("--" for the en dash) comes in one piece.
-        m_out.PutBytes("{}");
+        Emit("{}");
     }
-    m_out.PutBytes(text);
+    Emit(text);
     m_tail = TailOf(text);
     m_last = text.back();
+}
+
+void LatexFileWriter::Emit(std::string_view text) {
+    if (m_held)
+        m_held->append(text);
+    else
+        m_out.PutBytes(text);
+}
+
+void LatexFileWriter::HoldDisplay() {
+    m_held.emplace();
+    m_brokenNumber = false;
+}
+
+bool LatexFileWriter::PutHeldDisplay(const char* open, bool numbered) {
+    const std::string body = m_held ? std::move(*m_held) : std::string();
+    m_held.reset();
+    const bool paragraph = m_brokenNumber;
+    m_brokenNumber = false;
+    // The body was written after what came before the display, which both openings end as
+    // that did: with a character that is no letter, or a blank the mathematics ignores.
+    Emit(paragraph ? "\\begin{center}$\\displaystyle " : open);
+    Emit(body);
+    // The number, at the right of the last line, as the equation's own counter gives it.
+    if (paragraph)
+        Put(numbered ? "$\\hskip 0pt plus 1filll\\refstepcounter{equation}(\\theequation)" : "$");
+    return paragraph;
 }
 
 void LatexFileWriter::Flush() {
@@ -204,18 +231,46 @@ void LatexFileWriter::Flush() {
 
 void LatexFileWriter::FlushPending() {
     if (m_pending.empty()) return;
+    if (m_pendingNumber) return WriteNumber();
     if (m_currentMode == kMath) {
         const int32_t index = LookupBuiltinName(m_pending.c_str());
         const SymbolRow* row = index != 0 ? BuiltinSymbol(index) : nullptr;
         if (row != nullptr && row->latex[0] != '\0') {
             // One piece, so that the output's end is seen as the control word it is.
-            PutRaw(IsGreekName(row->latex) ? "\\" + std::string(row->latex) : row->latex);
+            PutRaw(SymbolForm(*row));
             m_pending.clear();
+            // A name set as an operator or a word (\sin, "or") brings its own room: the
+            // letters after it get no thin space, as a Greek letter's do.
+            if (!IsGreekName(row->latex)) m_runState = 0;
             return;
         }
     }
     Put(m_pending);
     m_pending.clear();
+}
+
+std::string LatexFileWriter::SymbolForm(const SymbolRow& row) {
+    return IsGreekName(row.latex) ? "\\" + std::string(row.latex) : std::string(row.latex);
+}
+
+// A number at the formula's outer level that is longer than many a line may break between any
+// two of its characters, as the screen breaks it; a break costs more than one after a relation
+// or an operator, so TeX takes it only where the line runs out of room inside the number. The
+// file's lines stay short, as TeX reads no line past its buffer: mathematics takes the line end
+// for a blank, which it ignores.
+void LatexFileWriter::WriteNumber() {
+    const std::string number = std::move(m_pending);
+    m_pending.clear();
+    m_pendingNumber = false;
+    if (number.size() < kBreakableNumber || m_depth > 0) return Put(number);
+    std::string broken;
+    broken.reserve(number.size() * 14);
+    for (size_t i = 0; i < number.size(); ++i) {
+        if (i > 0) broken += i % 64 == 0 ? "\\penalty1000\n" : "\\penalty1000 ";
+        broken += number[i];
+    }
+    Put(broken);
+    m_brokenNumber = true;
 }
 
 void LatexFileWriter::WriteRaw(const char* text) {
@@ -427,6 +482,11 @@ const CharForm& FormOf(uint8_t code, bool mathFace, bool math) {
     return table[static_cast<size_t>(((math ? 2 : 0) + (mathFace ? 1 : 0)) * 256 + code)];
 }
 
+// A digit, or a point within a number.
+bool IsNumberForm(std::string_view form, bool inNumber) {
+    return form.size() == 1 && ((form[0] >= '0' && form[0] <= '9') || (inNumber && form[0] == '.'));
+}
+
 } // namespace
 
 void LatexFileWriter::WriteForm(std::string_view form) {
@@ -459,7 +519,15 @@ void LatexFileWriter::WriteComponentChar(TextComp& comp, bool alignMode) {
     }
     const bool math = m_currentMode == kMath;
     const CharForm& form = FormOf(comp.GetCharCode(), face == kMathFontKind, math);
+    if (math && IsNumberForm(form.form, m_pendingNumber)) {
+        if (!m_pendingNumber) FlushPending();
+        m_pendingNumber = true;
+        m_pending += form.form;
+        m_runState = 0;
+        return;
+    }
     if (form.charClass == CC_LETTER) {
+        if (m_pendingNumber) FlushPending();
         if (math) {
             if (m_runState == 2) WriteForm("\\,");
             m_runState = 1;
@@ -624,7 +692,7 @@ void LatexFileWriter::EndListItem(const RefSource*) {
 int32_t LatexFileWriter::BeginEquation() {
     CloseBlocks();
     m_depth = 0;
-    PutRaw("\\begin{equation}");
+    HoldDisplay();
     m_runState = 0;
     m_paragraphMode = m_currentMode = kMath;
     return kMath;
@@ -632,8 +700,9 @@ int32_t LatexFileWriter::BeginEquation() {
 
 void LatexFileWriter::EndEquation(const RefSource* label) {
     CloseGroup();
+    const bool paragraph = PutHeldDisplay("\\begin{equation}", true);
     WriteLabel(label);
-    PutRaw("\\end{equation}\n");
+    PutRaw(paragraph ? "\\end{center}\n" : "\\end{equation}\n");
 }
 
 void LatexFileWriter::BeginEqnarray() {
@@ -652,14 +721,14 @@ void LatexFileWriter::EndEqnarray() {
 void LatexFileWriter::BeginDisplayMath() {
     CloseBlocks();
     m_depth = 0;
-    PutRaw("\\[");
+    HoldDisplay();
     m_runState = 0;
     m_paragraphMode = m_currentMode = kMath;
 }
 
 void LatexFileWriter::EndDisplayMath() {
     CloseGroup();
-    PutRaw("\\]\n");
+    PutRaw(PutHeldDisplay("\\[", false) ? "\\end{center}\n" : "\\]\n");
 }
 
 void LatexFileWriter::BeginVerbatim() {
@@ -839,6 +908,16 @@ void TcxWriter::EndSection(const RefSource* label) {
 
 void TcxWriter::EndEquation(const RefSource* label) {
     CloseGroup();
+    if (PutHeldDisplay("\\begin{equation}", true)) {
+        // The label within the paragraph, where the counter it names was stepped.
+        if (const char* key = NewLabelKey(label)) {
+            PutRaw("\\label{");
+            PutRaw(key);
+            PutRaw("}");
+        }
+        PutRaw("\\end{center}\n");
+        return;
+    }
     if (const char* key = NewLabelKey(label)) {
         PutRaw("\\end{equation}\\label{");
         PutRaw(key);

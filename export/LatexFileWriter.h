@@ -19,6 +19,7 @@
 #include "document/Str255.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -26,6 +27,7 @@
 
 class ByteStream;
 class RefSource;
+struct SymbolRow;
 
 class LatexFileWriter : public LatexWriter {
 public:
@@ -43,6 +45,10 @@ public:
     // A picture's base name as TeX reads it whole in a file name: the characters TeX reserves
     // (and "+", which spells them) as "+" and two hex digits, every other one as it is.
     static std::string TexFileName(const std::string& name);
+
+    // What a word in mathematics that names the symbol table's row is written as: the row's
+    // LaTeX form, a Greek letter's name with its backslash.
+    static std::string SymbolForm(const SymbolRow& row);
 
     // --- LatexWriter ---
     void BeginGroup(bool brace) override;
@@ -98,6 +104,9 @@ public:
     // A length in points as pixels at `dpi`, never less than 1.
     static int32_t PixelsOf(int32_t points, int32_t dpi);
 
+    // Numbers of this many characters or more may break between two of them.
+    static constexpr size_t kBreakableNumber = 40;
+
 protected:
     // Appends without flushing the pending word.
     void PutRaw(std::string_view text) { Put(text); }
@@ -122,6 +131,13 @@ protected:
                           const PictureBytes& picture);
     // Document text (cp1252) written character by character as the text faces write it.
     void WriteTextChars(const Str255& text);
+    // A display's mathematics is held until its end. TeX breaks no line inside a display, so
+    // one holding a number that may break goes out as a centred paragraph of the mathematics
+    // in display style, which TeX breaks into lines and the lines across pages, with the
+    // equation's number (`numbered`) at the right of its last line; any other goes out after
+    // `open` as it is. True when it went as a paragraph, which "\end{center}" closes.
+    void HoldDisplay();
+    bool PutHeldDisplay(const char* open, bool numbered);
 
 private:
     // What the end of the output asks of the text after it: a control word ("\S") runs into a
@@ -137,12 +153,21 @@ private:
     void Put(std::string_view text);
     // Flushes the pending word, then appends.
     void WriteForm(std::string_view form);
+    // The pending number, with the places where a line may break in it.
+    void WriteNumber();
+    // The bytes of the output, held while a display is.
+    void Emit(std::string_view text);
     void NoteFailure(const std::string& path);
 
     OutBuffer m_out;
     Tail m_tail = Tail::kOther;
-    char m_last = '\0';    // the output's last byte
-    std::string m_pending; // the current word's letters; grows as long as the word runs
+    char m_last = '\0'; // the output's last byte
+    // The current word's letters, or the current number's characters in mathematics; grows
+    // as long as the word or number runs.
+    std::string m_pending;
+    bool m_pendingNumber = false;
+    std::optional<std::string> m_held; // the display's output so far, while one is held
+    bool m_brokenNumber = false;       // a number of the held display may break
     int32_t m_depth = 0;
     int32_t m_paragraphMode = kRoman;
     int32_t m_currentMode = kRoman;

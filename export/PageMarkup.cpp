@@ -5,6 +5,7 @@
 #include "document/ParaComp.h"
 #include "document/PlotShape.h"
 #include "document/RefComp.h"
+#include "document/RefSource.h"
 #include "document/TypeTag.h"
 #include "export/ExportText.h"
 #include "export/PictureFiles.h"
@@ -274,6 +275,13 @@ void PageMarkup::WriteParaContent(ParaComp& para, bool heading) {
         }
     }
     CloseStyle(style, heading, list, mathStart, count + 1, structured, mathRun);
+}
+
+void PageMarkup::WriteParaNumber(const ParaComp& para) {
+    const RefSource* number = para.GetNumberSource();
+    if (number == nullptr || number->GetLabel().View().empty()) return;
+    WriteEscapedStr255(RefSource::Shown(number->GetLabel()));
+    WriteRaw(" ");
 }
 
 void PageMarkup::WriteCodeContent(ParaComp& para) {

@@ -66,6 +66,9 @@ public:
 protected:
     // The walk over a paragraph: runs of one style between the style's opening and closing.
     void WriteParaContent(ParaComp& para, bool heading);
+    // A numbered paragraph's number as the screen shows it before the text ("1 Part A"), so
+    // that a reference's number finds it on the page; nothing for a paragraph without one.
+    void WriteParaNumber(const ParaComp& para);
     // A code paragraph's characters inside the one open pre block.
     void WriteCodeContent(ParaComp& para);
     void OpenList();

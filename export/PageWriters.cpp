@@ -49,6 +49,7 @@ void HtmlFileWriter::WriteHeading1(ParaComp& para) {
 void HtmlFileWriter::WriteHeading2(ParaComp& para) {
     CloseBlocks();
     WriteRaw("<h2>");
+    WriteParaNumber(para);
     WriteParaContent(para, true);
     WriteBlock(*this, "</h2>", "\n");
 }
@@ -178,6 +179,7 @@ void XhtmlFileWriter::WriteHeading1(ParaComp& para) {
 void XhtmlFileWriter::WriteHeading2(ParaComp& para) {
     CloseBlocks();
     WriteRaw("<h2>");
+    WriteParaNumber(para);
     WriteParaContent(para, true);
     WriteBlock(*this, "</h2>", "\n");
 }

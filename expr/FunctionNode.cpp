@@ -221,28 +221,32 @@ void FunctionNode::WriteMathML(MathMLWriter& writer) {
         logBase->WriteMathML(writer);
         writer.WriteEndTag("msub");
     }
-    writer.WriteStartTag("mo");
+    // The arguments after a logarithm's base, which is shown (or implied) already. f(x + y)
+    // must not read as f x + y: an argument that is not an atom is fenced, once: a group
+    // brings its own.
+    ExprNode* first = logBase ? logBase->Next() : Argument();
+    const bool fenced = logBase
+                            ? !(first && !first->Next() && first->IsAtom())
+                            : first && !first->IsAtom() && !dynamic_cast<const GroupNode*>(first);
+    // sin x: a function's name stands a thin space off an argument without brackets, as on
+    // the screen; a browser gives the invisible operator no room of its own.
+    writer.BeginStartTag("mo");
+    if (HasNamedHead() && first && !fenced && !dynamic_cast<const GroupNode*>(first))
+        writer.WriteAttribute("rspace", mathml::kThinSpace);
+    writer.CloseStartTag();
     writer.WriteEscapedChar(mathml::kApplyFunction);
     writer.WriteEndTag("mo");
-    if (logBase) {
-        // The arguments after the base; the base is shown (or implied) already.
-        ExprNode* first = logBase->Next();
-        const bool fenced = !(first && !first->Next() && first->IsAtom());
-        if (fenced) writer.BeginFenced("(", ")");
-        for (ExprNode* item = first; item; item = item->Next()) {
-            if (item != first) writer.WriteFenceSeparator();
-            item->WriteMathML(writer);
-        }
-        if (fenced) writer.EndFenced();
-    } else if (Argument()) {
-        // f(x + y) must not read as f x + y: an argument that is not an atom is fenced, once:
-        // a group brings its own.
-        const bool fenced = !Argument()->IsAtom() && !dynamic_cast<const GroupNode*>(Argument());
-        if (fenced) writer.BeginFenced("(", ")");
-        Argument()->WriteMathML(writer);
-        if (fenced) writer.EndFenced();
+    if (fenced) writer.BeginFenced("(", ")");
+    for (ExprNode* item = first; item; item = logBase ? item->Next() : nullptr) {
+        if (item != first) writer.WriteFenceSeparator();
+        item->WriteMathML(writer);
     }
+    if (fenced) writer.EndFenced();
     writer.WriteEndTag("mrow");
+}
+
+bool FunctionNode::HasNamedHead() const {
+    return IsNamedFunction(BuiltinPrecedence(Head()));
 }
 
 void FunctionNode::WriteText(Str255& out) const {

@@ -27,6 +27,9 @@ public:
     ExprNode* Argument() const { return Second(); }
     // Set on an application that is itself the head of another.
     bool IsApplied() const { return m_applied; }
+    // The head is a function's name set upright (sin, log), which the screen sets a thin
+    // space off the letters around it.
+    bool HasNamedHead() const;
 
 protected:
     // The argument's passes run before the head's.

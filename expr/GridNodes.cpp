@@ -40,27 +40,39 @@ bool IsNullSymbol(const ExprNode* node) {
     return symbol && symbol->Row() == symbol_row::kNull;
 }
 
-// A "Null" entry is a cell left empty, which the editor shows empty: so does the page.
-void WriteCell(MathMLWriter& writer, ExprNode* node) {
-    writer.WriteStartTag("mtd");
+// A "Null" entry is a cell left empty, which the editor shows empty: so does the page. A cell
+// with `style` carries it as its style attribute.
+void WriteCell(MathMLWriter& writer, ExprNode* node, const char* style = nullptr) {
+    writer.BeginStartTag("mtd");
+    if (style != nullptr) writer.WriteAttribute("style", style);
+    writer.CloseStartTag();
     if (node && !IsNullSymbol(node)) node->WriteMathML(writer);
     writer.WriteEndTag("mtd");
 }
 
+// The rules of a table of values as browsers draw them, which ignore the table's line
+// attributes: a line between two columns and one under the first row, each on the cell beside
+// it. Null for a cell with neither.
+const char* RuleStyle(size_t row, size_t column) {
+    if (row == 0)
+        return column > 0 ? "border-left: solid thin; border-bottom: solid thin"
+                          : "border-bottom: solid thin";
+    return column > 0 ? "border-left: solid thin" : nullptr;
+}
+
 // One "mtr" per row of a grid given by its lines: rows are the lines themselves, or, for a grid
-// given by columns, the k-th entries of every line.
-void WriteRows(MathMLWriter& writer, const CompositeNode& grid, bool byColumns) {
+// given by columns, the k-th entries of every line. A ruled grid's cells carry its rules.
+void WriteRows(MathMLWriter& writer, const CompositeNode& grid, bool byColumns,
+               bool ruled = false) {
     const std::vector<ExprNode*> lines = Items(const_cast<CompositeNode*>(&grid));
     const size_t rows = byColumns ? (lines.empty() ? 0 : Items(lines[0]).size()) : lines.size();
     for (size_t r = 0; r < rows; ++r) {
         writer.WriteStartTag("mtr");
-        if (byColumns) {
-            for (ExprNode* column : lines)
-                WriteCell(writer, ItemAt(column, r));
-        } else {
-            for (ExprNode* cell : Items(lines[r]))
-                WriteCell(writer, cell);
-        }
+        const std::vector<ExprNode*> cells = byColumns ? std::vector<ExprNode*>() : Items(lines[r]);
+        const size_t count = byColumns ? lines.size() : cells.size();
+        for (size_t c = 0; c < count; ++c)
+            WriteCell(writer, byColumns ? ItemAt(lines[c], r) : cells[c],
+                      ruled ? RuleStyle(r, c) : nullptr);
         writer.WriteEndTag("mtr");
     }
 }
@@ -140,8 +152,9 @@ void TableNode::WriteMathML(MathMLWriter& writer) {
     // A line under the first row only: row lines belong to the table, one value per gap, the
     // last repeated.
     writer.WriteAttribute("rowlines", "solid none");
+    writer.WriteAttribute("style", "border: solid thin; border-collapse: collapse");
     writer.CloseStartTag();
-    WriteRows(writer, *this, true);
+    WriteRows(writer, *this, true, true);
     writer.WriteEndTag("mtable");
 }
 
@@ -209,7 +222,8 @@ void SplitNode::BuildBoxes(BoxList& boxes, int32_t) {
 
 void SplitNode::WriteMathML(MathMLWriter& writer) {
     writer.WriteStartTag("mrow");
-    writer.WriteElement("mo", " { ");
+    // The brace alone in its element stretches to the rows' height, as the screen draws it.
+    writer.WriteElement("mo", "{");
     writer.WriteStartTag("mtable");
     for (ExprNode* row = FirstChild(); row; row = row->Next()) {
         writer.WriteStartTag("mtr");

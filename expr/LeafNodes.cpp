@@ -164,7 +164,7 @@ void NumberTextNode::BuildBoxes(BoxList& boxes, int32_t level) {
 }
 
 void NumberTextNode::WriteMathML(MathMLWriter& writer) {
-    writer.WriteElement("mn", m_text.value_or("0"));
+    writer.WriteNumber(m_text.value_or("0"));
 }
 
 SignCode NumberTextNode::StripNegative() {

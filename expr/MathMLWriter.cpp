@@ -151,6 +151,24 @@ void MathMLWriter::WriteEscapedMathText(std::string_view text) {
         WriteRaw(EscapedMarkupChar(static_cast<uint8_t>(c), true));
 }
 
+void MathMLWriter::WriteNumber(std::string_view text) {
+    if (text.size() <= kNumberRowLength) return WriteElement("mn", text);
+    BeginStartTag("mtable");
+    WriteAttribute("columnalign", "left");
+    CloseStartTag();
+    for (size_t at = 0; at < text.size(); at += kNumberRowLength) {
+        WriteStartTag("mtr");
+        // Browsers take the column's alignment from the cell's style alone.
+        BeginStartTag("mtd");
+        WriteAttribute("style", "text-align: left");
+        CloseStartTag();
+        WriteElement("mn", text.substr(at, kNumberRowLength));
+        WriteEndTag("mtd");
+        WriteEndTag("mtr");
+    }
+    WriteEndTag("mtable");
+}
+
 void MathMLWriter::WriteElement(const char* name, std::string_view text) {
     WriteStartTag(name);
     WriteRaw(text);

@@ -31,6 +31,8 @@ inline constexpr char16_t kIntegral = 0x222B;
 inline constexpr char16_t kPartial = 0x2202;
 inline constexpr char16_t kRightArrow = 0x2192;
 inline constexpr char16_t kOverBar = 0x00AF;
+// The room TeX leaves between a function's name and the letters around it.
+inline constexpr const char* kThinSpace = "0.1667em";
 } // namespace mathml
 
 class MathMLWriter {
@@ -71,6 +73,13 @@ public:
     void WriteEscapedText(std::string_view text);
     // Math-font bytes (symbol names), each through the math font's character.
     void WriteEscapedMathText(std::string_view text);
+
+    // A number's characters: one "mn" element, or, for a number longer than a line of a page
+    // holds, rows of `kNumberRowLength` characters, the last row shorter, one above the other
+    // in a table, as the screen breaks a long number into lines. A browser breaks no line
+    // inside mathematics.
+    static constexpr size_t kNumberRowLength = 50;
+    void WriteNumber(std::string_view text);
 
     // An element holding raw text: "<name>text</name>".
     void WriteElement(const char* name, std::string_view text);

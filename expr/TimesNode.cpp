@@ -1,6 +1,7 @@
 #include "expr/TimesNode.h"
 
 #include "expr/Fencing.h"
+#include "expr/FunctionNode.h"
 #include "expr/LeafNodes.h"
 #include "expr/MathMLWriter.h"
 #include "expr/NodeBoxes.h"
@@ -155,8 +156,13 @@ void TimesNode::WriteMathML(MathMLWriter& writer) {
             // (a + b) c: the levels the boxes use for the factors.
             WriteMathMLAt(writer, *f, next ? 8 : 7);
             if (!next) break;
-            // Between two numbers the sign is seen, as the boxes draw it.
-            writer.WriteStartTag("mo");
+            // Between two numbers the sign is seen, as the boxes draw it; a function's name
+            // stands a thin space off the factor before it (x sin y).
+            const auto* function = dynamic_cast<const FunctionNode*>(next);
+            writer.BeginStartTag("mo");
+            if (!numerals && function && function->HasNamedHead())
+                writer.WriteAttribute("rspace", mathml::kThinSpace);
+            writer.CloseStartTag();
             writer.WriteEscapedChar(numerals ? mathml::kDotOperator : mathml::kInvisibleTimes);
             writer.WriteEndTag("mo");
         }

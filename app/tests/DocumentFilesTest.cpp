@@ -10,6 +10,7 @@
 #include "document/CompSequence.h"
 #include "document/DrawPort.h"
 #include "document/MemoryStream.h"
+#include "document/MetaPictComp.h"
 #include "document/ParaStyle.h"
 #include "document/SequenceBody.h"
 #include "document/TessaryDoc.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <string>
 
 using namespace shelltest;
 
@@ -346,6 +348,68 @@ TEST_F(DocumentFilesTest, ALongParagraphPrintsEachLineOnItsOwnPageOnly) {
     const qint64 many = QFileInfo(Path("many-paragraphs.pdf")).size();
     EXPECT_LT(one, many * 3 / 2) << one << " bytes against " << many << " over " << pages
                                  << " pages";
+}
+
+// The exam's last part: text down the page, the section "Part E: Graphs", then a graph too
+// tall for what is left of the page. Printed, the section never stands alone at a page's foot:
+// it starts the next page, right above its graph, wherever the text before it ends. (The
+// printed text is drawn as outlines, so the pages are looked at as pictures.)
+TEST_F(DocumentFilesTest, ASectionNeverEndsAPrintedPage) {
+    const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
+    if (gs.isEmpty()) GTEST_SKIP() << "no Ghostscript to look at the pages";
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
+                            "height=\"300\"><rect width=\"300\" height=\"300\" "
+                            "fill=\"#808080\"/></svg>";
+    for (int lines : {14, 17, 20}) {
+        SCOPED_TRACE(lines);
+        auto& body = static_cast<SequenceBody&>(Child()->Document().GetBody());
+        body.Clear();
+        CompSequence& sequence = body.GetSequence();
+        const auto paragraph = [&](int32_t style, const std::string& text) -> ParaComp& {
+            body.AppendNewParagraph(style);
+            ParaComp& para = *sequence.GetAt(sequence.GetCount());
+            MemoryStream bytes(text.data(), static_cast<int32_t>(text.size()));
+            para.ReadPlainText(bytes);
+            return para;
+        };
+        for (int i = 1; i <= lines; ++i)
+            paragraph(ParaStyle::kParagraph, "Question " + std::to_string(i));
+        paragraph(ParaStyle::kSection, "Part E: Graphs");
+        ParaComp& graph = paragraph(ParaStyle::kPlainEquation, "");
+        graph.GetList(1)->Append(new MetaPictComp(PictureBytes(svg.begin(), svg.end())));
+        Child()->View()->TakeBody();
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(Path("exam.pdf"));
+        const int32_t pages = PrintDocumentView(*Child()->View(), printer);
+        ASSERT_EQ(pages, 2);
+        QProcess render;
+        render.start(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pnggray", "-r50",
+                          "-sOutputFile=" + Path("exam-%d.png"), Path("exam.pdf")});
+        ASSERT_TRUE(render.waitForFinished(60000));
+        // The graph's page: its gray, and right above it, past the gap between two paragraphs,
+        // the section's ink.
+        const QImage page(Path("exam-2.png"));
+        ASSERT_FALSE(page.isNull());
+        page.save(OutputPath(QStringLiteral("printed-section-%1.png").arg(lines)));
+        const auto rowHas = [&](int y, auto&& test) {
+            int count = 0;
+            for (int x = 0; x < page.width(); ++x)
+                count += test(qGray(page.pixel(x, y))) ? 1 : 0;
+            return count;
+        };
+        int graphTop = 0;
+        while (graphTop < page.height() &&
+               rowHas(graphTop, [](int g) { return g > 100 && g < 160; }) < 100)
+            ++graphTop;
+        ASSERT_LT(graphTop, page.height()) << "the graph is on the second page";
+        int inkAbove = graphTop - 1;
+        while (inkAbove >= 0 && rowHas(inkAbove, [](int g) { return g < 100; }) == 0)
+            --inkAbove;
+        EXPECT_GE(inkAbove, 0) << "the section stands above its graph";
+        EXPECT_GT(inkAbove, graphTop - 40) << "right above it";
+    }
 }
 
 TEST_F(DocumentFilesTest, CommandLinePrintsAnExistingDocumentWithoutAWindow) {

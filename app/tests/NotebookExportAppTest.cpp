@@ -10,6 +10,7 @@
 #include "document/TessaryDoc.h"
 #include "export/ExportText.h"
 #include "mathbox/CharTable.h"
+#include "mathbox/PiecewiseBox.h"
 #include "mathbox/TableBox.h"
 
 #include <QDir>
@@ -186,6 +187,78 @@ TEST_F(NotebookExportAppTest, AFormulaTheKernelCannotWriteStopsTheExportThere) {
     ASSERT_EQ(messages.size(), said + 1);
     EXPECT_EQ(messages.back().toStdString(), CTessaryDoc::kBadExpressionMessage);
     EXPECT_EQ(view->GetSelection().start.GetList(), &last);
+}
+
+// The letters i and e go into the notebook as the kernel evaluates them: the imaginary unit I
+// and Euler's number E while the Constants palette declares them constant, as Solve's answer
+// x = -i or x = i means; the letter once the palette clears it.
+TEST_F(NotebookExportAppTest, TheImaginaryUnitAndEGoAsTheKernelEvaluatesThem) {
+    StartWithDocument();
+    Equation([&] { Type("x=-i or x=i"); });
+    Equation([&] {
+        Type("e");
+        Element(cmd::kElementFraction + 1);
+        Type("i x");
+        Key(Qt::Key_Right);
+    });
+    Equation([&] { Type("1+2i"); });
+    std::optional<std::string> notebook = Export();
+    ASSERT_TRUE(notebook) << (messages.empty() ? "" : messages.back().toStdString());
+    EXPECT_EQ(Formulas(*notebook), (std::vector<std::string>{"\\(x == -I || x == I\\)",
+                                                             "\\(E^(I x)\\)", "\\(1 + 2 I\\)"}))
+        << *notebook;
+
+    session->SetConstant('i', false);
+    notebook = Export();
+    ASSERT_TRUE(notebook) << (messages.empty() ? "" : messages.back().toStdString());
+    EXPECT_EQ(Formulas(*notebook), (std::vector<std::string>{"\\(x == -i || x == i\\)",
+                                                             "\\(E^(i x)\\)", "\\(1 + 2 i\\)"}))
+        << *notebook;
+}
+
+// A split definition far down the document, its condition typed x>=0: the XHTML export and
+// the notebook export each say they cannot go on, write no file, and show the caret in that
+// condition, scrolled into the window.
+TEST_F(NotebookExportAppTest, AConditionThatDoesNotParseGetsTheCaretInEveryExport) {
+    StartWithDocument();
+    for (int k = 0; k < 40; ++k)
+        Equation([&] { Type("y=1"); });
+    Equation([&] { Type("f="); });
+    auto* cases = new PiecewiseBox(2);
+    const char* cells[] = {"x", "x>=0", "-x", "x<0"};
+    for (int32_t i = 0; i < 4; ++i) {
+        CompArray glyphs;
+        for (const char* at = cells[i]; *at != '\0'; ++at)
+            glyphs.Add(
+                OwnedComponent(gGlyphSource->GetGlyph(kMathFontKind, static_cast<uint8_t>(*at))));
+        cases->GetCell(i % 2 + 1, i / 2 + 1)->InsertArrayAt(std::move(glyphs), 1);
+    }
+    Line(Page().GetCount()).Append(cases);
+    Page().PlaceAll(false);
+    Equation([&] { Type("z=2"); });
+    for (int32_t command : {cmd::kExportMathMl, cmd::kExportNotebook}) {
+        SCOPED_TRACE(command);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+        QTemporaryDir out;
+        child->Host().askSaveFileName = [&](const std::string& proposed) {
+            return std::optional<std::string>((out.path() + QLatin1Char('/')).toStdString() +
+                                              proposed);
+        };
+        const size_t said = messages.size();
+        Choose(command);
+        EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
+        ASSERT_EQ(messages.size(), said + 1);
+        EXPECT_EQ(messages.back().toStdString(), CTessaryDoc::kBadExpressionMessage);
+        const DocRange selection = view->GetSelection();
+        EXPECT_EQ(selection.start.GetList(), cases->GetCell(2, 1));
+        EXPECT_EQ(selection.start.index, 1);
+        QCoreApplication::processEvents();
+        const Rect caret = selection.GetBounds();
+        EXPECT_GT(caret.top, cases->GetFrame().top);
+        const int32_t top = caret.top - view->ScrollOffset().y;
+        EXPECT_GE(top, 0);
+        EXPECT_LE(top + caret.Height(), view->viewport()->height());
+    }
 }
 
 // A table goes into the notebook row by row, as the kernel reads a table: a list of its rows.

@@ -474,9 +474,11 @@ TEST_F(SequenceTest, PaginateBreaksAtLinesAndPageHeights) {
         const char* name;
         int32_t lineHeight;
         int32_t printable;
-        const char* doc;
+        std::string doc;
         std::vector<std::pair<int32_t, int32_t>> breaks;
     };
+    // A heading of two lines: a line holds 56 cells.
+    const std::string twoLines = "2:" + std::string(60, 'h');
     const Case cases[] = {
         // A line crossing the page end moves the break up to the line's top; the last page
         // ends one printable height after the previous break.
@@ -486,11 +488,38 @@ TEST_F(SequenceTest, PaginateBreaksAtLinesAndPageHeights) {
         // A line taller than a page is cut one printable height below the previous break.
         {"tall line", 120, 50, "3:a", {{1, 50}, {2, 100}, {3, 150}}},
         {"nothing", 20, 50, "", {{1, 50}}},
+        // A title, section or heading never ends a page when what follows it fits with it on
+        // the next: the break moves above it.
+        {"a heading at the foot", 20, 50, "3:a|2:h|3:b", {{1, 20}, {2, 70}}},
+        {"a heading ending on the foot", 25, 50, "3:a|2:h|3:b", {{1, 25}, {2, 75}}},
+        {"a title and a section at the foot", 20, 70, "3:a|0:t|1:s|3:b", {{1, 20}, {2, 90}}},
+        {"a heading whose second line crosses",
+         20,
+         50,
+         "3:a|" + twoLines + "|3:b",
+         {{1, 20}, {2, 60}, {3, 110}}},
+        {"a heading of two lines at the foot",
+         20,
+         70,
+         "3:a|" + twoLines + "|3:b",
+         {{1, 20}, {2, 90}}},
+        // A break within what follows leaves the heading above its first line.
+        {"a break after the first line below a heading",
+         20,
+         70,
+         "3:a|2:h|3:" + std::string(60, 'b'),
+         {{1, 60}, {2, 130}}},
+        // A heading that cannot go on the next page with what follows stays where it is.
+        {"no room for the heading and what follows",
+         20,
+         30,
+         "3:a|2:h|3:b",
+         {{1, 20}, {2, 40}, {3, 70}}},
     };
     for (const Case& c : cases) {
         ParaStyles styles(c.lineHeight);
         port.printableHeight = c.printable;
-        auto seq = std::string(c.doc).empty() ? std::make_unique<CompSequence>() : Sequence(c.doc);
+        auto seq = c.doc.empty() ? std::make_unique<CompSequence>() : Sequence(c.doc);
         PageBreaks sink;
         seq->Paginate(sink);
         EXPECT_EQ(sink.breaks, c.breaks) << c.name;

@@ -7,6 +7,7 @@
 #include "export/tests/ExportFixture.h"
 #include "export/tests/TypesetText.h"
 #include "export/tests/XhtmlCheck.h"
+#include "mathbox/PiecewiseBox.h"
 #include "platform/tests/FaultPlan.h"
 
 #include <QDir>
@@ -143,6 +144,22 @@ TEST_F(ExportCommandTest, AFormulaThatDoesNotParseStopsTheMathMLAndNotebookExpor
     ExportServices exports(BoxText);
     Add(*Sequence().GetAt(1), "+", kMath);
     ExpectRefused(Sequence().GetAt(1)->GetList(1), 1);
+}
+
+// A split definition whose condition was typed x>=0: both exports stop with the message, write
+// nothing and put the caret in that condition, the formula to mend, not at the paragraph's
+// start.
+TEST_F(ExportCommandTest, AConditionThatDoesNotParseGetsTheCaret) {
+    ConnectedKernel kernel;
+    ExportServices exports(BoxText);
+    ParaComp& split = NewParagraph(ParaStyle::kPlainEquation);
+    Add(split, "f=", kMath);
+    auto* cases = new PiecewiseBox(2);
+    const char* cells[] = {"x", "x>=0", "-x", "x<0"};
+    for (int32_t i = 0; i < 4; ++i)
+        cases->GetCell(i % 2 + 1, i / 2 + 1)->InsertArrayAt(Glyphs(cells[i], kMath), 1);
+    split.GetList(1)->Append(cases);
+    ExpectRefused(cases->GetCell(2, 1), 1);
 }
 
 // A formula the kernel cannot write stops the notebook export before any file is made, and

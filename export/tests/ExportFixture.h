@@ -47,6 +47,18 @@ public:
     std::string text;
 };
 
+// The digits of a long number, as 2000! has 5,736 of them: no short run repeats, so that a
+// digit left out or put twice shows.
+inline std::string LongNumber(int count) {
+    std::string digits;
+    uint32_t state = 2000;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        digits += static_cast<char>('0' + (state >> 16) % 10);
+    }
+    return digits;
+}
+
 // Glyphs of one face.
 inline CompArray Glyphs(std::string_view text, int32_t face) {
     CompArray array;

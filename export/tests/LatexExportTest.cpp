@@ -1,7 +1,7 @@
 #include "document/LinkComp.h"
 #include "export/tests/ExportFixture.h"
 #include "export/tests/ExternalTools.h"
-#include "export/tests/TypesetText.h"
+#include "export/tests/TypesetLatex.h"
 #include "mathbox/PiecewiseBox.h"
 #include "platform/Cp1252.h"
 
@@ -15,11 +15,6 @@ namespace exporttest {
 namespace {
 
 using Style = ParaStyle;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class LatexExportTest : public ExportTest {};
 
@@ -67,6 +62,16 @@ TEST_F(LatexExportTest, ModesOpenAndCloseAroundStylesAndMath) {
          "\\par\\noindent\na $x$\n"},
         {"leading blank indents", Style::kParagraph, {{" a", kRoman}}, "\\par\n a\n"},
         {"known names", Style::kPlainEquation, {{"sin(x)", kMath}}, "\\[\\sin (x)\\]\n"},
+        // A name brings its own room; letters after a blank get a thin space, as after a
+        // Greek letter.
+        {"a name, a blank and a letter",
+         Style::kPlainEquation,
+         {{"sin x", kMath}},
+         "\\[\\sin  x\\]\n"},
+        {"letters after a blank",
+         Style::kPlainEquation,
+         {{"alpha x y", kMath}},
+         "\\[\\alpha  \\,x \\,y\\]\n"},
         {"greek names get their backslash",
          Style::kPlainEquation,
          {{"alpha+beta", kMath}},
@@ -345,33 +350,6 @@ TEST_F(LatexExportTest, TheExportCompilesWithPdflatex) {
     // The link's text is text: no math italics, its marks as they are.
     EXPECT_NE(latex.find("See the \\$5 \\& 50\\% page here."), std::string::npos) << latex;
 }
-
-// The export typeset twice, as a writer does so that references meet their labels, without an
-// error in its log; the page's lines of text, one per line, each between line feeds. Empty when
-// a tool is missing, with the test skipped.
-class TypesetLatexTest : public LatexExportTest {
-protected:
-    std::string TypesetPage(const std::string& picture) {
-        latex = Latex();
-        WriteText(FilePath("doc.tex"), latex);
-        for (int pass = 0; pass < 2; ++pass) {
-            const ToolRun run = Typeset("doc.tex", dir);
-            if (!run.found) return {};
-            EXPECT_EQ(run.exitCode, 0) << latex << "\n" << run.output;
-        }
-        log = ReadFile(FilePath("doc.log"));
-        EXPECT_EQ(log.find("\n!"), std::string::npos) << log;
-        const std::optional<std::vector<Glyph>> glyphs = GlyphsOf("doc.pdf", dir);
-        if (!glyphs) return {};
-        SavePages("doc.pdf", dir, drawtest::OutputPath(picture));
-        std::string page = "\n";
-        for (const TypesetLine& line : LinesOf(*glyphs))
-            page += line.text + "\n";
-        return page;
-    }
-    std::string latex;
-    std::string log; // the typesetting's log
-};
 
 // A cell of a grid holding math-face text.
 void FillCell(GridBox& grid, int32_t column, int32_t row, std::string_view text) {

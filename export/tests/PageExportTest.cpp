@@ -1,5 +1,6 @@
 #include "document/LinkComp.h"
 #include "document/MetaPictComp.h"
+#include "document/RefComp.h"
 #include "export/tests/ExportFixture.h"
 #include "export/tests/ExternalTools.h"
 #include "export/tests/PictureFileSize.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,8 +88,26 @@ TEST_F(PageExportTest, StylesBecomeElementsAndBlocksCloseWhenTheKindChanges) {
     const std::string expected = "<p>a <i>word</i> <b>b</b><font face=\"courier\">t</font></p>\n"
                                  "<ol>\n<li>one</li>\n<li>two</li>\n</ol>\n<h3>H</h3>\n"
                                  "<pre>\nif a&lt;b\nx\n</pre>\n";
-    EXPECT_EQ(HtmlBody(Html()), expected + "<h1 align=\"CENTER\">T</h1>\n<h2>S</h2>\n");
-    EXPECT_EQ(XhtmlBody(Xhtml()), expected + "<h1 align=\"Center\">T</h1>\n<h2>S</h2>\n");
+    EXPECT_EQ(HtmlBody(Html()), expected + "<h1 align=\"CENTER\">T</h1>\n<h2>1 S</h2>\n");
+    EXPECT_EQ(XhtmlBody(Xhtml()), expected + "<h1 align=\"Center\">T</h1>\n<h2>1 S</h2>\n");
+}
+
+// A section shows its number before its text, as the screen does, so that a reference such as
+// (\xA72) finds it on the page; titles and headings have none.
+TEST_F(PageExportTest, SectionsShowTheirNumbersAsOnTheScreen) {
+    Add(Para(Style::kTitle), "Exam", kRoman);
+    Add(Para(Style::kSection), "Part A", kBold);
+    Add(Para(Style::kHeading), "Question", kBold);
+    ParaComp& second = Para(Style::kSection);
+    Add(second, "Part B", kBold);
+    ParaComp& refers = Para(Style::kParagraph);
+    Add(refers, "See ", kRoman);
+    refers.GetList(1)->Append(new RefComp(*second.GetNumberSource()));
+    const std::string html = HtmlBody(Html());
+    EXPECT_EQ(html, "<h1 align=\"CENTER\">Exam</h1>\n<h2>1 Part A</h2>\n<h3>Question</h3>\n"
+                    "<h2>2 Part B</h2>\n<p>See (&#167;2)</p>\n");
+    EXPECT_EQ(XhtmlBody(Xhtml()), "<h1 align=\"Center\">Exam</h1>\n<h2>1 Part A</h2>\n"
+                                  "<h3>Question</h3>\n<h2>2 Part B</h2>\n<p>See (&#167;2)</p>\n");
 }
 
 TEST_F(PageExportTest, CharactersGoAsReferencesAndNeverAsControls) {
@@ -458,6 +478,33 @@ TEST_F(CheckedPageTest, FencesAreMarksBrowsersDraw) {
     const int count = CheckPage(page, dir);
     if (count < 0) GTEST_SKIP() << "xmllint or the MathML DTD is missing";
     EXPECT_EQ(count, 6);
+}
+
+// A number of 5,736 digits, as 2000! has, goes in rows of 50 digits, as the screen breaks it
+// into lines, so that no line of the page is wider than a window: every digit in its place,
+// and the page valid.
+TEST_F(CheckedPageTest, ALongNumberGoesInRowsOfEveryDigit) {
+    const std::string digits = LongNumber(5736);
+    Add(Para(Style::kPlainEquation), "2000!=" + digits, kMath);
+    const std::string page = Xhtml();
+    EXPECT_FALSE(firstFailure.has_value());
+    const std::regex row("<mtr><mtd style=\"text-align: left\"><mn>([0-9]+)</mn></mtd></mtr>");
+    std::string rows;
+    std::vector<size_t> lengths;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), row);
+         it != std::sregex_iterator(); ++it) {
+        rows += (*it)[1].str();
+        lengths.push_back((*it)[1].length());
+    }
+    EXPECT_EQ(rows, digits);
+    ASSERT_EQ(lengths.size(), 115u);
+    for (size_t k = 0; k + 1 < lengths.size(); ++k)
+        EXPECT_EQ(lengths[k], 50u) << "row " << k;
+    EXPECT_EQ(lengths.back(), 36u);
+    EXPECT_NE(page.find("<mn>2000</mn>"), std::string::npos) << "a short number stays whole";
+    const int count = CheckPage(page, dir);
+    if (count < 0) GTEST_SKIP() << "xmllint or the MathML DTD is missing";
+    EXPECT_EQ(count, 1);
 }
 
 // A cell left empty in the editor is empty on the page too, not the word "Null".

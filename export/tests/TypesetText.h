@@ -1,8 +1,9 @@
 #pragma once
 
 // What the reader of an exported LaTeX file gets: the file typeset by pdflatex, and the glyphs
-// gs finds on the pages, with their places, read back as lines of text in which a gap between
-// two glyphs reads as a blank (TeX writes no blank characters, only space between glyphs).
+// gs finds on the pages (or the words pdftotext finds), with their places, read back as lines
+// of text in which a gap between two glyphs reads as a blank (TeX writes no blank characters,
+// only space between glyphs).
 
 #include "export/tests/ExternalTools.h"
 
@@ -70,6 +71,25 @@ inline std::string Unescape(const std::string& text) {
     return out;
 }
 
+// The glyphs a tool's output holds, page by page: `pattern` matches a page's start, or a glyph
+// whose groups `left`, `right` and `baseline` are numbers and group 4 its text.
+inline std::vector<Glyph> GlyphsMatching(const std::string& output, const std::regex& pattern,
+                                         int left, int right, int baseline) {
+    std::vector<Glyph> glyphs;
+    int page = 0;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), pattern);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        if (!m[1].matched) {
+            ++page;
+            continue;
+        }
+        glyphs.push_back({page, std::stod(m[left]), std::stod(m[right]), std::stod(m[baseline]),
+                          Unescape(m[4])});
+    }
+    return glyphs;
+}
+
 // The glyphs of the PDF in `dir`, page by page; nothing when gs is missing or fails.
 inline std::optional<std::vector<Glyph>> GlyphsOf(const std::string& pdf, const std::string& dir) {
     const ToolRun run = RunTool("gs",
@@ -79,18 +99,19 @@ inline std::optional<std::vector<Glyph>> GlyphsOf(const std::string& pdf, const 
     if (!run.found || run.exitCode != 0) return std::nullopt;
     static const std::regex kChar(
         "<page>|<char bbox=\"([-0-9.]+) ([-0-9.]+) ([-0-9.]+) [-0-9.]+\" c=\"([^\"]*)\"/>");
-    std::vector<Glyph> glyphs;
-    int page = 0;
-    for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), kChar);
-         it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        if (!m[1].matched) {
-            ++page;
-            continue;
-        }
-        glyphs.push_back({page, std::stod(m[1]), std::stod(m[3]), std::stod(m[2]), Unescape(m[4])});
-    }
-    return glyphs;
+    return GlyphsMatching(run.output, kChar, 1, 3, 2);
+}
+
+// The words of the PDF in `dir` as pdftotext reads them, each as a glyph of its box (its foot
+// for a baseline), page by page: pdftotext reads the characters of TeX's math fonts by their
+// names (Greek letters, relations, ligatures taken apart), where gs reads their codes as Latin
+// letters. Nothing when pdftotext is missing or fails.
+inline std::optional<std::vector<Glyph>> WordsOf(const std::string& pdf, const std::string& dir) {
+    const ToolRun run = RunTool("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"}, dir);
+    if (!run.found || run.exitCode != 0) return std::nullopt;
+    static const std::regex kWord("<page |<word xMin=\"([-0-9.]+)\" yMin=\"[-0-9.]+\" "
+                                  "xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+    return GlyphsMatching(run.output, kWord, 1, 2, 3);
 }
 
 // The glyphs of one line, left to right, and the line's text.

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <regex>
 #include <string>
 
 namespace exporttest {
@@ -30,15 +29,19 @@ inline int CheckPage(const std::string& page, const std::string& dir) {
     // xmllint ends well even for undefined entities: its output is the verdict.
     EXPECT_EQ(parsed.output, "") << page;
     EXPECT_EQ(parsed.exitCode, 0);
-    const std::regex math("<math[^>]*>[\\s\\S]*?</math>");
+    // Found by hand: a pattern match recurses once per character, past the stack's end for a
+    // formula of a long number.
     int count = 0;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), math);
-         it != std::sregex_iterator(); ++it, ++count) {
+    for (size_t at = page.find("<math"); at != std::string::npos;
+         at = page.find("<math", at + 1), ++count) {
+        const size_t end = page.find("</math>", at);
+        if (end == std::string::npos) break;
+        const std::string formula = page.substr(at, end + 7 - at);
         const std::string name = "math" + std::to_string(count) + ".xml";
         WriteText(dir + name,
-                  "<?xml version=\"1.0\"?>\n<!DOCTYPE math SYSTEM \"mathml.dtd\">\n" + it->str());
+                  "<?xml version=\"1.0\"?>\n<!DOCTYPE math SYSTEM \"mathml.dtd\">\n" + formula);
         const ToolRun valid = RunTool("xmllint", {"--noout", "--valid", name.c_str()}, dir);
-        EXPECT_EQ(valid.output, "") << it->str();
+        EXPECT_EQ(valid.output, "") << formula;
     }
     return count;
 }

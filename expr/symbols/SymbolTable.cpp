@@ -8,7 +8,10 @@ namespace {
 
 // clang-format off
 // display, link name, standard head, LaTeX, MathML, precedence, kind, flags. The rows of
-// derivatives of functions show the function's name: the derivative adds the prime.
+// derivatives of functions show the function's name: the derivative adds the prime. A LaTeX form
+// prints the character the screen draws: TeX's \phi and \epsilon are the other shapes of the
+// letters (the straight phi, the lunate epsilon), so the screen's phi is \varphi and its
+// epsilon \varepsilon, and its varphi \phi.
 constexpr SymbolRow kRows[kSymbolRowCount] = {
     /*   0 */ {" ", " ", " ", " ", " ", 292, SymbolKind::kWrapper, kLargeOperator},
     /*   1 */ {"(", "(", "(", "(", "(", 278, SymbolKind::kWrapper, 0},
@@ -47,7 +50,7 @@ constexpr SymbolRow kRows[kSymbolRowCount] = {
     /*  34 */ {"Divide", "TYDivide", "Divide", "\\mbox{Divide}", "Divide", 258, SymbolKind::kQuotient, 0},
     /*  35 */ {"Dt", "TYDt", "Dt", "\\mbox{Dt}", "Dt", 258, SymbolKind::kTotalDerivative, 0},
     /*  36 */ {"e", "E", "E", "e", "&#x2147;", 258, SymbolKind::kPlain, 0},
-    /*  37 */ {"\xE9", "epsilon", "\xE9", "epsilon ", "&#x03B5;", 258, SymbolKind::kPlain, 0},
+    /*  37 */ {"\xE9", "epsilon", "\xE9", "varepsilon ", "&#x03B5;", 258, SymbolKind::kPlain, 0},
     /*  38 */ {" = ", "Equal", "Equal", "=", "=", 266, SymbolKind::kRelation, 0},
     /*  39 */ {"Error", "Error", "Error", "\\mbox{Error}", "Error", 293, SymbolKind::kPlain, 0},
     /*  40 */ {"\x05", "eta", "\x05", "eta ", "&#x03B7;", 258, SymbolKind::kPlain, 0},
@@ -82,9 +85,9 @@ constexpr SymbolRow kRows[kSymbolRowCount] = {
     /*  69 */ {"Null", "Null", "Null", "\\mbox{Null}", "Null", 258, SymbolKind::kNull, 0},
     /*  70 */ {"\xEA", "omega", "\xEA", "omega ", "&#x03C9;", 258, SymbolKind::kPlain, 0},
     /*  71 */ {"\xBD", "capOmega", "\xBD", "Omega ", "&#x03A9;", 258, SymbolKind::kPlain, 0},
-    /*  72 */ {" or ", "TYOr", "Or", "\\mbox{ or ,false}", "or", 285, SymbolKind::kOr, kUpright},
+    /*  72 */ {" or ", "TYOr", "Or", "\\mbox{ or }", "or", 285, SymbolKind::kOr, kUpright},
     /*  73 */ {"TYMover", "TYMover", "TYMover", "TYMover", "TYMover", 258, SymbolKind::kWrapper, 0},
-    /*  74 */ {"\xC4", "phi", "\xC4", "phi ", "&#x03C6;", 258, SymbolKind::kPlain, 0},
+    /*  74 */ {"\xC4", "phi", "\xC4", "varphi ", "&#x03C6;", 258, SymbolKind::kPlain, 0},
     /*  75 */ {"\xEC", "capPhi", "\xEC", "Phi ", "&#x03A6;", 258, SymbolKind::kPlain, 0},
     /*  76 */ {"\xB9", "Pi", "\xB9", "pi ", "&#x03C0;", 258, SymbolKind::kPlain, 0},
     /*  77 */ {"\x8E", "capPi", "\x8E", "Pi ", "&#x03A0;", 258, SymbolKind::kPlain, 0},
@@ -120,7 +123,7 @@ constexpr SymbolRow kRows[kSymbolRowCount] = {
     /* 107 */ {"TwoDPlot", "TYTwoDPlot", "TwoDPlot", "\\mbox{TwoDPlot}", "TwoDPlot", 258, SymbolKind::kPlot2D, 0},
     /* 108 */ {" \xAD ", "Unequal", "Unequal", "\\neq ", "&#8800;", 266, SymbolKind::kRelation, 0},
     /* 109 */ {"?", "unknown", "unknown", "?", "?", 258, SymbolKind::kPlain, 0},
-    /* 110 */ {"\xEB", "varphi", "\xEB", "varphi ", "&#981;", 258, SymbolKind::kPlain, 0},
+    /* 110 */ {"\xEB", "varphi", "\xEB", "phi ", "&#981;", 258, SymbolKind::kPlain, 0},
     /* 111 */ {"\xED", "xi", "\xED", "xi ", "&#x03BE;", 258, SymbolKind::kPlain, 0},
     /* 112 */ {"\x9F", "capXi", "\x9F", "Xi ", "&#x039E;", 258, SymbolKind::kPlain, 0},
     /* 113 */ {"\xE3", "zeta", "\xE3", "zeta ", "&#x03B6;", 258, SymbolKind::kPlain, 0},
@@ -137,7 +140,7 @@ constexpr SymbolRow kRows[kSymbolRowCount] = {
     /* 124 */ {"\xF6", "iota", "\xF6", "iota ", "&#x03B9;", 258, SymbolKind::kPlain, 0},
     /* 125 */ {"\xCE", "capSigma", "\xCE", "Sigma ", "&#x03A3;", 258, SymbolKind::kPlain, 0},
     /* 126 */ {"\xFC", "capLambda", "\xFC", "Lambda ", "&#x039B;", 258, SymbolKind::kPlain, 0},
-    /* 127 */ {"^", "^", "^", "^", "^", 272, SymbolKind::kWrapper, 0},
+    /* 127 */ {"^", "^", "^", "\\mbox{\\tt \\^{}}", "^", 272, SymbolKind::kWrapper, 0},
     /* 128 */ {"Ai", "TYAiryAi", "AiryAi", "\\mbox{Ai}", "Ai", 258, SymbolKind::kFunction, 0},
     /* 129 */ {"Bi", "TYAiryBi", "AiryBi", "\\mbox{Bi}", "Bi", 258, SymbolKind::kFunction, 0},
     /* 130 */ {"B", "TYBeta", "Beta", "B", "B", 258, SymbolKind::kFunction, 0},
@@ -148,7 +151,7 @@ constexpr SymbolRow kRows[kSymbolRowCount] = {
     /* 135 */ {"EllipticK", "TYEllipticK", "EllipticK", "\\mbox{EllipticK}", "EllipticK", 258, SymbolKind::kFunction, 0},
     /* 136 */ {"erf", "TYErf", "Erf", "\\mbox{erf}", "erf", 258, SymbolKind::kFunction, 0},
     /* 137 */ {"erfc", "TYErfc", "Erfc", "\\mbox{erfc}", "erfc", 258, SymbolKind::kFunction, 0},
-    /* 138 */ {"\xC4", "TYEulerPhi", "EulerPhi", "\\phi ", "&#x03C6;", 258, SymbolKind::kFunction, 0},
+    /* 138 */ {"\xC4", "TYEulerPhi", "EulerPhi", "\\varphi ", "&#x03C6;", 258, SymbolKind::kFunction, 0},
     /* 139 */ {"C", "TYFresnelC", "FresnelC", "C", "C", 258, SymbolKind::kFunction, 0},
     /* 140 */ {"S", "TYFresnelS", "FresnelS", "S", "S", 258, SymbolKind::kFunction, 0},
     /* 141 */ {"\x9E", "Gamma", "Gamma", "\\Gamma ", "&#x0393;", 258, SymbolKind::kFunction, 0},
@@ -305,7 +308,7 @@ constexpr SymbolRow kRows[kSymbolRowCount] = {
     /* 292 */ {"ZTransform", "TYZTransform", "ZTransform", "\\mbox{ZTransform}", "ZTransform", 258, SymbolKind::kFunction, kLargeOperator},
     /* 293 */ {"InverseZTransform", "TYInverseZTransform", "InverseZTransform", "\\mbox{InverseZTransform}", "InverseZTransform", 258, SymbolKind::kFunction, kLargeOperator},
     /* 294 */ {"u", "TYUnitStep", "UnitStep", "u", "u", 258, SymbolKind::kFunction, 0},
-    /* 295 */ {"*", "*", "*", "*", "*", 276, SymbolKind::kWrapper, 0},
+    /* 295 */ {"*", "*", "*", "\\mbox{*}", "*", 276, SymbolKind::kWrapper, 0},
     /* 296 */ {"P", "tyP", "tyP", "P", "P", 258, SymbolKind::kPlain, 0},
 };
 // clang-format on

@@ -3,6 +3,7 @@
 #include "expr/ListNodes.h"
 #include "expr/PlusNode.h"
 #include "expr/PowerNode.h"
+#include "expr/TimesNode.h"
 #include "expr/symbols/SymbolTable.h"
 
 namespace exprtest {
@@ -18,21 +19,40 @@ NodePtr Sum(NodePtr a, NodePtr b) {
 NodePtr Apply(NodePtr head, NodePtr argument) {
     return std::make_unique<FunctionNode>(std::move(head), std::move(argument));
 }
+NodePtr Product(NodePtr a, NodePtr b) {
+    return std::make_unique<TimesNode>(Pair(std::move(a), std::move(b)));
+}
 NodePtr List(NodePtr chain) {
     return std::make_unique<ListNode>(std::move(chain));
 }
 
 const NodeCase kApplicationsAndRules[] = {
     {"named function of an atom", [] { return Apply(Sym("Sin"), Sym("x")); }, "TYSin[x]", "Sin[x]",
-     "<mrow><mi>sin</mi><mo>&#8289;</mo><mi>x</mi></mrow>", "TYSin(x)", "sin x"},
+     "<mrow><mi>sin</mi><mo rspace=\"0.1667em\">&#8289;</mo><mi>x</mi></mrow>", "TYSin(x)",
+     "sin x"},
     // f(x + y) must not read as f x + y.
     {"function of a sum", [] { return Apply(Sym("f"), Sum(Sym("x"), Sym("y"))); },
      "f[TYPlus[x, y]]", "f[Plus[x, y]]",
      "<mrow><mi>f</mi><mo>&#8289;</mo><mrow><mo>(</mo><mrow><mi>x</mi><mo>+</mo>"
      "<mi>y</mi></mrow><mo>)</mo></mrow></mrow>",
      "f(x + y)", "fBracket{x + y}"},
+    // A name stands a thin space off the letters around it, none off a bracket.
     {"named function of a sum", [] { return Apply(Sym("Cos"), Sum(Sym("x"), Sym("y"))); }, nullptr,
-     nullptr, nullptr, nullptr, "cosParen{x + y}"},
+     nullptr,
+     "<mrow><mi>cos</mi><mo>&#8289;</mo><mrow><mo>(</mo><mrow><mi>x</mi><mo>+</mo><mi>y</mi>"
+     "</mrow><mo>)</mo></mrow></mrow>",
+     nullptr, "cosParen{x + y}"},
+    {"product of named functions",
+     [] { return Product(Apply(Sym("Sin"), Sym("x")), Apply(Sym("Cos"), Sym("y"))); }, nullptr,
+     nullptr,
+     "<mrow><mrow><mi>sin</mi><mo rspace=\"0.1667em\">&#8289;</mo><mi>x</mi></mrow>"
+     "<mo rspace=\"0.1667em\">&#8290;</mo><mrow><mi>cos</mi><mo rspace=\"0.1667em\">&#8289;"
+     "</mo><mi>y</mi></mrow></mrow>",
+     nullptr, nullptr},
+    {"a letter and another function", [] { return Product(Sym("x"), Apply(Sym("f"), Sym("y"))); },
+     nullptr, nullptr,
+     "<mrow><mi>x</mi><mo>&#8290;</mo><mrow><mi>f</mi><mo>&#8289;</mo><mi>y</mi></mrow></mrow>",
+     nullptr, nullptr},
     {"two arguments",
      [] { return Apply(Sym("g"), std::make_unique<SequenceNode>(Pair(Sym("a"), Sym("b")))); },
      "g[a, b]", "g[a, b]",

@@ -50,9 +50,12 @@ const NodeCase kGrids[] = {
                    std::make_unique<ColumnNode>(Items(Sym("b"), Sym("c")))));
      },
      "TYTable[TYColumn[a, Null], TYColumn[b, c]]", "List[List[a, b], List[Null, c]]",
-     "<mtable columnlines=\"solid\" frame=\"solid\" rowlines=\"solid none\"><mtr><mtd><mi>a</mi>"
-     "</mtd><mtd><mi>b</mi></mtd></mtr><mtr><mtd></mtd><mtd><mi>c</mi></mtd>"
-     "</mtr></mtable>",
+     // The lines drawn by the cells' styles too, which browsers show.
+     "<mtable columnlines=\"solid\" frame=\"solid\" rowlines=\"solid none\" style=\"border: "
+     "solid thin; border-collapse: collapse\"><mtr><mtd style=\"border-bottom: solid thin\">"
+     "<mi>a</mi></mtd><mtd style=\"border-left: solid thin; border-bottom: solid thin\">"
+     "<mi>b</mi></mtd></mtr><mtr><mtd></mtd><mtd style=\"border-left: solid thin\"><mi>c</mi>"
+     "</mtd></mtr></mtable>",
      nullptr, "Tabl{Col{a|}Col{b|c}}"},
     // The kernel reads a table by rows; a short column's missing cell is Null.
     {"table of three rows, one column short",
@@ -93,7 +96,7 @@ const NodeCase kGrids[] = {
      },
      "TYSplit[List[1, TYInequality[x, Greater, 0]], List[0, tyOtherwise]]",
      "If[Inequality[x, Greater, 0], 1, 0]",
-     "<mrow><mo> { </mo><mtable><mtr><mtd><mn>1</mn></mtd><mtd><mrow><mi>x</mi><mo>&gt;</mo>"
+     "<mrow><mo>{</mo><mtable><mtr><mtd><mn>1</mn></mtd><mtd><mrow><mi>x</mi><mo>&gt;</mo>"
      "<mn>0</mn></mrow></mtd></mtr><mtr><mtd><mn>0</mn></mtd><mtd><mi>otherwise</mi></mtd>"
      "</mtr></mtable></mrow>",
      nullptr, "splF{Line{1|0}Line{x > 0|otherwise}}"},

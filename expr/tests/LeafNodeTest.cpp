@@ -16,6 +16,18 @@ std::function<NodePtr()> Make(Args... args) {
     return [=] { return NodePtr(std::make_unique<Node>(args...)); };
 }
 
+const std::string kFifty = "12345678901234567890123456789012345678901234567890";
+const std::string kFiftyMathML = "<mn>" + kFifty + "</mn>";
+const std::string kLong = "-" + kFifty + kFifty + "12";
+
+std::string NumberRow(const std::string& digits) {
+    return "<mtr><mtd style=\"text-align: left\"><mn>" + digits + "</mn></mtd></mtr>";
+}
+const std::string kLongMathML = "<mtable columnalign=\"left\">" +
+                                NumberRow("-" + kFifty.substr(0, 49)) +
+                                NumberRow(kFifty.substr(49) + kFifty.substr(0, 49)) +
+                                NumberRow(kFifty.substr(49) + "12") + "</mtable>";
+
 const NodeCase kLeaves[] = {
     {"text with quotes", Make<TextNode>(std::string("say \"hi\"")), R"("say "hi"")", nullptr,
      "<mtext>\"say &quot;hi&quot;\"</mtext>", "say \"hi\"", "\"say \"hi\"\""},
@@ -38,6 +50,11 @@ const NodeCase kLeaves[] = {
      "<mn>-3.25</mn>", "-3.25", "-3.25"},
     {"real text with exponent", Make<RealNode>(std::optional<std::string>("1.5e-7")), nullptr,
      nullptr, nullptr, nullptr, "1.5 10Expo{-7}"},
+    // A number longer than a line goes in rows of 50 characters, the last shorter, in order.
+    {"integer text of a line's length", Make<IntegerNode>(std::optional<std::string>(kFifty)),
+     nullptr, nullptr, kFiftyMathML.c_str(), nullptr, nullptr},
+    {"integer text longer than a line", Make<IntegerNode>(std::optional<std::string>(kLong)),
+     nullptr, nullptr, kLongMathML.c_str(), nullptr, nullptr},
     {"own symbol", [] { return Sym("x"); }, "x", "x", "<mi>x</mi>", "x", "x"},
     {"Greek letter", [] { return Sym("alpha"); }, "alpha", "\\:03B1", "<mi>&#x03B1;</mi>", "alpha",
      "<xA8>"},

@@ -2,6 +2,9 @@
 
 #include "LinkText.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace standin {
 
 namespace {
@@ -109,6 +112,24 @@ std::string realText(const std::string& text) {
     return exponent.empty() ? mantissa : mantissa + "*^" + exponent;
 }
 
+// The letters a call runs over: the variable of a sum, product, integral or limit, and a
+// derivative's variables.
+std::vector<std::string> boundLetters(const Expr& e) {
+    std::vector<std::string> letters;
+    const auto add = [&](const Expr& v) {
+        const Expr& letter = v.isCall("List") && !v.args.empty() ? v.args[0] : v;
+        if (letter.isSymbol()) letters.push_back(letter.text);
+    };
+    const std::vector<Expr>& a = e.args;
+    if (e.isCall("Sum", 2) || e.isCall("Product", 2) || e.isCall("Integrate", 2)) add(a[1]);
+    if (e.isCall("D") || e.isCall("Dt"))
+        for (std::size_t i = 1; i < a.size(); ++i)
+            add(a[i]);
+    if (e.isCall("Limit") && a.size() >= 2 && (a[1].isCall("Rule", 2) || a[1].isCall("Equal", 2)))
+        add(a[1].args[0]);
+    return letters;
+}
+
 std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
@@ -120,6 +141,8 @@ std::string quoted(const std::string& text) {
 
 class Writer {
 public:
+    explicit Writer(const std::set<std::string>& constants) : m_constants(constants) {}
+
     std::optional<std::string> write(const Expr& e) {
         Written w = written(e);
         if (m_refused) return std::nullopt;
@@ -130,6 +153,30 @@ private:
     Written refuse() {
         m_refused = true;
         return {};
+    }
+
+    // The letters of the calls being written that run over them, for the length of a call.
+    class Binding {
+    public:
+        Binding(std::vector<std::string>& bound, const Expr& call)
+            : m_bound(bound), m_size(bound.size()) {
+            for (std::string& letter : boundLetters(call))
+                m_bound.push_back(std::move(letter));
+        }
+        ~Binding() { m_bound.resize(m_size); }
+        Binding(const Binding&) = delete;
+        Binding& operator=(const Binding&) = delete;
+
+    private:
+        std::vector<std::string>& m_bound;
+        std::size_t m_size;
+    };
+
+    // The constant a declared e or i stands for where nothing runs over it, else null.
+    const char* constantOf(const std::string& name) const {
+        if ((name != "e" && name != "i") || !m_constants.count(name)) return nullptr;
+        if (std::find(m_bound.begin(), m_bound.end(), name) != m_bound.end()) return nullptr;
+        return name == "e" ? "E" : "I";
     }
 
     // `e` bound at least as tightly as `minimum`, in parentheses where it binds less.
@@ -157,11 +204,13 @@ private:
         case Expr::Kind::String:
             return {quoted(e.text), kAtom};
         case Expr::Kind::Symbol:
+            if (const char* constant = constantOf(e.text)) return {constant, kAtom};
             if (!isWritableName(e.text)) return refuse();
             return {e.text, kAtom};
         case Expr::Kind::Function:
             break;
         }
+        const Binding binding(m_bound, e);
         if (e.compoundHead) return {at(*e.compoundHead, kAtom) + "[" + joined(e.args, 0) + "]"};
         const std::vector<Expr>& a = e.args;
         const std::size_t n = a.size();
@@ -242,13 +291,15 @@ private:
         return {out, isNegativeNumber(factors[0]) ? kUnaryMinus : kTimes};
     }
 
+    const std::set<std::string>& m_constants;
+    std::vector<std::string> m_bound;
     bool m_refused = false;
 };
 
 } // namespace
 
-std::optional<std::string> inputFormText(const Expr& e) {
-    return Writer().write(e);
+std::optional<std::string> inputFormText(const Expr& e, const std::set<std::string>& constants) {
+    return Writer(constants).write(e);
 }
 
 } // namespace standin

@@ -202,7 +202,7 @@ Expr Package::toStandardFormText(const Expr& r) const {
     // what lies between them: the formula in the kernel's input syntax. A formula that syntax
     // cannot write fails rather than being written as another.
     const Expr& held = r.args[0].isCall("Hold", 1) ? r.args[0].args[0] : r.args[0];
-    const std::optional<std::string> text = inputFormText(held);
+    const std::optional<std::string> text = inputFormText(held, m_settings.constants);
     if (!text) return failed();
     return Expr::string("\\!\\(Hold[" + *text + "]\\)");
 }

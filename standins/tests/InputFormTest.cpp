@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 namespace standin::testing {
 namespace {
@@ -94,7 +96,50 @@ TEST(InputForm, WritesTheKernelsOwnSyntax) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto text = inputFormText(row.formula);
+        const auto text = inputFormText(row.formula, {});
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, row.text);
+    }
+}
+
+// The letters e and i mean what a computation takes them for: Euler's number and the
+// imaginary unit while the session declares them constant, the variable of a sum, product,
+// integral, limit or derivative that runs over them, and letters once they are not declared.
+TEST(InputForm, WritesTheConstantsAComputationTakes) {
+    const std::set<std::string> session = {"C", "E", "I", "c", "e", "i"};
+    const Expr i = sym("i");
+    const Expr e = sym("e");
+    const struct {
+        const char* name;
+        Expr formula;
+        std::set<std::string> constants;
+        const char* text;
+    } rows[] = {
+        {"the roots of x^2 + 1",
+         fn("Or", {fn("Equal", {x(), times({num(-1), i})}), fn("Equal", {x(), i})}), session,
+         "x == -I || x == I"},
+        {"a complex number", plus({num(1), times({num(2), i})}), session, "1 + 2 I"},
+        {"e to a power", power(e, x()), session, "E^x"},
+        {"the sum's own variable", fn("Sum", {power(i, num(2)), list({i, num(1), sym("n")})}),
+         session, "Sum[i^2, {i, 1, n}]"},
+        {"the unit beside a sum over i", plus({fn("Sum", {i, list({i, num(1), num(3)})}), i}),
+         session, "Sum[i, {i, 1, 3}] + I"},
+        {"a product over e", fn("Product", {e, list({e, num(1), num(2)})}), session,
+         "Product[e, {e, 1, 2}]"},
+        {"an integral over e", fn("Integrate", {power(e, num(2)), e}), session,
+         "Integrate[e^2, e]"},
+        {"the unit in an integral over x", fn("Integrate", {times({i, x()}), x()}), session,
+         "Integrate[I x, x]"},
+        {"a derivative by i", fn("D", {power(i, num(3)), i}), session, "D[i^3, i]"},
+        {"a total derivative by e", fn("Dt", {e, e}), session, "Dt[e, e]"},
+        {"a limit as i goes", fn("Limit", {i, fn("Rule", {i, num(0)})}), session,
+         "Limit[i, i -> 0]"},
+        {"letters no longer constant", plus({e, i}), {"C", "E", "I", "c"}, "e + i"},
+        {"capitals are the constants themselves", plus({sym("E"), sym("I")}), {}, "E + I"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto text = inputFormText(row.formula, row.constants);
         ASSERT_TRUE(text);
         EXPECT_EQ(*text, row.text);
     }
@@ -119,8 +164,25 @@ TEST(InputForm, RefusesWhatItCannotWrite) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_FALSE(inputFormText(row.formula));
+        EXPECT_FALSE(inputFormText(row.formula, {}));
     }
+}
+
+// Through the kernel's own loop: the standard form writes i as the unit while the session
+// declares it constant, and as the letter once the Constants palette clears it.
+TEST(KernelText, TheStandardFormFollowsTheSessionsConstants) {
+    KernelHarness kernel;
+    const auto asText = [&] {
+        return kernel.bare(
+            fn("ToString", {fn("Hold", {fn("Equal", {x(), sym("i")})}), sym("StandardForm")}));
+    };
+    const auto declared = asText();
+    ASSERT_TRUE(declared);
+    EXPECT_TRUE(*declared == Expr::string("\\!\\(Hold[x == I]\\)")) << linearText(*declared);
+    ASSERT_TRUE(kernel.bare(fn("ClearAttributes", {sym("i"), sym("Constant")})));
+    const auto cleared = asText();
+    ASSERT_TRUE(cleared);
+    EXPECT_TRUE(*cleared == Expr::string("\\!\\(Hold[x == i]\\)")) << linearText(*cleared);
 }
 
 TEST(LinkText, EveryCharacterComesBackAsItWent) {

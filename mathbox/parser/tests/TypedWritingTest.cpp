@@ -143,11 +143,13 @@ TEST_F(TypedWriting, ALogarithmOfTheImpliedBaseShowsNoBase) {
     EXPECT_EQ(Boxes("log x"), "log x");
     EXPECT_EQ(Boxes("log(x + 1)"), "logParen{x + 1}");
     EXPECT_EQ(Text("log x"), "TYLog(x)"); // a symbol head writes its link name
-    EXPECT_EQ(MathML("log x"), "<mrow><mi>log</mi><mo>&#8289;</mo><mi>x</mi></mrow>");
+    EXPECT_EQ(MathML("log x"),
+              "<mrow><mi>log</mi><mo rspace=\"0.1667em\">&#8289;</mo><mi>x</mi></mrow>");
     // Any other base shows as the subscript it was typed as.
     EXPECT_EQ(Boxes("log\1\1 x"), "logSubs{1}Bracket{x}");
     EXPECT_EQ(MathML("log\1\1 x"),
-              "<mrow><msub><mi>log</mi><mn>1</mn></msub><mo>&#8289;</mo><mi>x</mi></mrow>");
+              "<mrow><msub><mi>log</mi><mn>1</mn></msub><mo rspace=\"0.1667em\">&#8289;</mo>"
+              "<mi>x</mi></mrow>");
 }
 
 } // namespace
