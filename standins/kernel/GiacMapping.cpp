@@ -568,7 +568,7 @@ private:
         } catch (const AlgebraError&) {
             return held(e);
         }
-        return value;
+        return sum ? factoredIfShorter(value) : value;
     }
 
     gen rows(const std::vector<Expr>& items) {
