@@ -39,10 +39,6 @@ bool closedByServer(int socket, int seconds) {
     }
 }
 
-bool processGone(pid_t pid) {
-    return eventually([pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; });
-}
-
 // A client that keeps a connection busy: it says nothing, or sends a request an octet at a time
 // and never finishes it.
 class Staller {
