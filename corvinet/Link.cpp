@@ -226,22 +226,32 @@ QK_API int32_t QKTransfer0(QKLINK destination, QKLINK source, int32_t count) noe
         if (destination) destination->setError(QKERR_GET_SEQUENCE);
         return 0;
     }
-    if (source->error != 0) return 0;
+    // The source's failure is its own; the destination, which it left as it was, learns that the
+    // transfer was given up, which QKClearError takes back.
+    const auto sourceFailed = [&](corvinet::LinkError error) {
+        source->setError(error.code());
+        if (destination) destination->setError(QKERR_ABORTED);
+        return 0;
+    };
+    if (source->error != 0) return sourceFailed(0);
     if (count < 0) {
         // No byte is read or written; the caller learns why from either link.
         source->setError(QKERR_GET_SEQUENCE);
         if (destination) destination->setError(QKERR_GET_SEQUENCE);
         return 0;
     }
+    // Every byte has arrived before any is written: bytes already on their way could not be
+    // taken back from the destination, whose peer would read the next token out of step.
+    if (destination) {
+        if (const corvinet::LinkError error =
+                source->stream.awaitBytes(static_cast<std::size_t>(count)))
+            return sourceFailed(error);
+    }
     uint8_t piece[256];
     while (count > 0) {
         std::size_t want = std::min<std::size_t>(sizeof piece, static_cast<std::size_t>(count));
         std::size_t got = source->stream.getBytes(piece, want);
-        if (got != want) {
-            source->setError(source->stream.lastError().code());
-            if (destination) destination->setError(source->stream.lastError().code());
-            return 0;
-        }
+        if (got != want) return sourceFailed(source->stream.lastError());
         if (destination) {
             if (const corvinet::LinkError error = destination->stream.putBytes(piece, got)) {
                 destination->setError(error.code());

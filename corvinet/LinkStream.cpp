@@ -366,4 +366,27 @@ void LinkStream::releaseMark(StreamMark& mark) {
     mark = StreamMark{};
 }
 
+LinkError LinkStream::awaitBytes(std::size_t count) {
+    StreamMark start;
+    LinkError result = saveMark(start);
+    for (std::size_t left = count; result == 0 && left > 0;) {
+        std::size_t ready = 0;
+        readable(ready);
+        if (ready > 0) {
+            const std::size_t taken = std::min(ready, left);
+            consume(taken);
+            left -= taken;
+            continue;
+        }
+        uint8_t byte = 0;
+        result = getByte(byte);
+        --left;
+    }
+    if (start.block) {
+        if (const LinkError back = seekMark(start); result == 0) result = back;
+        releaseMark(start);
+    }
+    return result;
+}
+
 } // namespace corvinet

@@ -221,6 +221,9 @@ public:
     // Returns to a saved position; the mark stays valid.
     LinkError seekMark(const StreamMark& mark);
     void releaseMark(StreamMark& mark);
+    // Waits until the `count` bytes after the read position have all arrived, and leaves the
+    // read position where it was: 0, or the error of the read that could not get them.
+    LinkError awaitBytes(std::size_t count);
 
 private:
     LinkError getByteSlow(uint8_t& byte);

@@ -78,8 +78,8 @@ TextSource::Width widthOf(const TextToken& text) {
 }
 
 // Copies an array that arrived in the array form as one array, so that it goes out in the
-// destination's array form where the destination's peer reads it.
-LinkError copyArray(QKLINK source, GetState& get, QKLINK destination, PutState& put,
+// destination's array form where the destination's peer reads it. Without `put` it is only read.
+LinkError copyArray(QKLINK source, GetState& get, QKLINK destination, PutState* put,
                     LinkError& destinationError) {
     ArrayState in(source->linkEnv->memory);
     if (const LinkError rc = in.readShape(source->stream, get)) return rc;
@@ -89,7 +89,7 @@ LinkError copyArray(QKLINK source, GetState& get, QKLINK destination, PutState& 
     out.dims = in.dims;
     out.heads = in.heads;
     out.leaves = in.leaves;
-    destinationError = out.writeFrame(destination->stream, put);
+    if (put) destinationError = out.writeFrame(destination->stream, *put);
     const LeafLayout layout = LeafLayout::of(source, code);
     constexpr int64_t kChunk = 256;
     uint8_t leaves[kChunk * 16];
@@ -98,8 +98,9 @@ LinkError copyArray(QKLINK source, GetState& get, QKLINK destination, PutState& 
         if (const LinkError rc =
                 in.readLeaves(source->stream, get, code, layout.wireSize, leaves, n))
             return rc;
-        destinationError =
-            out.writeLeaves(destination->stream, put, code, layout.wireSize, leaves, n);
+        if (put)
+            destinationError =
+                out.writeLeaves(destination->stream, *put, code, layout.wireSize, leaves, n);
     }
     return 0;
 }
@@ -134,17 +135,19 @@ LinkError copyRawToken(QKLINK source, GetState& get, uint8_t type, QKLINK destin
     return 0;
 }
 
-// Copies one token from `source` to `destination` (or drops it when there is none); errors of
-// either side come back with the side they belong to.
-LinkError copyToken(QKLINK source, GetState& get, QKLINK destination, LinkError& destinationError) {
+// Copies one token from `source` to `put` on `destination`'s stream. Without `put` nothing is
+// written: toward a destination the token is read as its copy would read it, without one it is
+// dropped. Errors of either side come back with the side they belong to.
+LinkError copyToken(QKLINK source, GetState& get, QKLINK destination, PutState* put,
+                    LinkError& destinationError) {
     uint8_t type = 0;
     if (const LinkError rc = get.type(source->stream, false, type)) return rc;
-    PutState* put = destination ? destination->put : nullptr;
-    if (put && get.atArrayStart())
-        return copyArray(source, get, destination, *put, destinationError);
+    if (destination && get.atArrayStart())
+        return copyArray(source, get, destination, put, destinationError);
     // A shape's closing byte has no meaning as a token of its own.
     if (type == wire::kShapeEnd) return QKERR_DESTROYED;
-    const bool rawWanted = !put || maskHas(destination->features.formats, wire::kFormatPlain);
+    const bool rawWanted =
+        !destination || maskHas(destination->features.formats, wire::kFormatPlain);
     if (copiesRaw(type) && rawWanted && get.phase() != GetState::kCounted)
         return copyRawToken(source, get, type, destination, put, destinationError);
     if (type == wire::kFunction || type == wire::kArray) {
@@ -180,6 +183,34 @@ LinkError copyToken(QKLINK source, GetState& get, QKLINK destination, LinkError&
     get.release();
     return 0;
 }
+
+// Copies the next expression, token by token, as copyToken copies one.
+LinkError copyExpression(QKLINK source, GetState& get, QKLINK destination, PutState* put,
+                         LinkError& destinationError) {
+    const int64_t done = get.owedAfterNext();
+    do {
+        if (const LinkError rc = copyToken(source, get, destination, put, destinationError))
+            return rc;
+    } while (destinationError == 0 && get.owed() > done);
+    return 0;
+}
+
+// Where a transfer's expression starts on its source, so that the source can be read through
+// once and again from there. The data after it stays in memory while it is held.
+class ExpressionStart {
+public:
+    ExpressionStart(QKLINK source, const GetState& get) : m_source(source), m_mark(get) {}
+    ~ExpressionStart() { m_source->stream.releaseMark(m_mark.stream); }
+    ExpressionStart(const ExpressionStart&) = delete;
+    ExpressionStart& operator=(const ExpressionStart&) = delete;
+
+    LinkError hold() { return m_source->stream.saveMark(m_mark.stream); }
+    LinkError goBack() { return seek(m_source, &m_mark, 0); }
+
+private:
+    QKLINK m_source;
+    QKMarkRecord m_mark;
+};
 
 } // namespace
 
@@ -279,15 +310,22 @@ QK_API int32_t QKTransferExpression(QKLINK destination, QKLINK source) noexcept 
     }
     LinkError destinationError;
     const int32_t ok = runGet(source, [&](GetState& get) -> LinkError {
-        const int64_t done = get.owedAfterNext();
-        do {
-            if (const LinkError rc = copyToken(source, get, destination, destinationError))
-                return rc;
-        } while (destinationError == 0 && get.owed() > done);
-        return 0;
+        if (!destination) return copyExpression(source, get, nullptr, nullptr, destinationError);
+        // The whole expression is read as its copy will read it before any of it is written:
+        // bytes already on their way could not be taken back from the destination, whose peer
+        // would read the next packet out of step.
+        ExpressionStart start(source, get);
+        if (const LinkError rc = start.hold()) return rc;
+        if (const LinkError rc =
+                copyExpression(source, get, destination, nullptr, destinationError))
+            return rc;
+        if (const LinkError rc = start.goBack()) return rc;
+        return copyExpression(source, get, destination, destination->put, destinationError);
     });
     if (destination) {
-        if (!ok && destinationError == 0) destinationError = source->error;
+        // The source's failure is its own; the destination, which it left as it was, learns
+        // that the transfer was given up, which QKClearError takes back.
+        if (!ok && destinationError == 0) destinationError = QKERR_ABORTED;
         destination->setError(destinationError.code());
     }
     return ok && destinationError == 0;

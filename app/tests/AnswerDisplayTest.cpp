@@ -691,9 +691,10 @@ TEST_F(AnswerDisplayTest, CubicsWithoutRationalRootsAreSolved) {
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
-// Powers as typed: d/dx sin(x)^x from the derivative element comes back through its logarithm,
-// and a matrix to the T is its transpose.
-TEST_F(AnswerDisplayTest, PowersAsTypedAreCalculated) {
+// Powers and matrices as typed: d/dx sin(x)^x from the derivative element comes back through
+// its logarithm, a matrix to the T is its transpose, and a number plus or minus a matrix goes
+// into every entry.
+TEST_F(AnswerDisplayTest, PowersAndMatricesAsTypedAreCalculated) {
     const struct {
         const char* name;
         std::function<void()> type;
@@ -716,6 +717,18 @@ TEST_F(AnswerDisplayTest, PowersAsTypedAreCalculated) {
              QTest::keyClicks(view, "^T");
          },
          "Evaluate", "[[1,3],[2,4]]"},
+        {"a number plus a matrix",
+         [this] {
+             QTest::keyClicks(view, "2+");
+             Matrix("1", "2", "3", "4")();
+         },
+         "Evaluate", "[[3,4],[5,6]]"},
+        {"a number minus a matrix",
+         [this] {
+             QTest::keyClicks(view, "2-");
+             Matrix("1", "2", "3", "4")();
+         },
+         "Evaluate", "[[1,0],[-1,-2]]"},
     };
     StartWithDocument();
     for (const auto& row : rows) {

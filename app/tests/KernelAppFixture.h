@@ -5,6 +5,7 @@
 // from the Kernel menu, and at the end checks that no kernel process is left behind. Every wait
 // is a bounded QTRY loop.
 
+#include "HangGuard.h"
 #include "app/ChildFrame.h"
 #include "app/CommandIds.h"
 #include "app/KernelOptions.h"
@@ -52,6 +53,7 @@ protected:
         frame = app->MainWindow();
         session = dynamic_cast<kernel::KernelSession*>(&app->Session());
         ASSERT_NE(session, nullptr) << "the program runs the real kernel session";
+        SetStoppedAnswerMilliseconds(tessary::testing::kHangGuardMilliseconds);
     }
     void TearDown() override {
         if (app) app->ExitInstance();
@@ -79,6 +81,16 @@ protected:
         frame = app->MainWindow();
         session = dynamic_cast<kernel::KernelSession*>(&app->Session());
         ASSERT_NE(session, nullptr);
+        SetStoppedAnswerMilliseconds(tessary::testing::kHangGuardMilliseconds);
+    }
+
+    // How long the session waits for a kernel that was stopped before it ends it. The tests
+    // give it until the hang guard, so that however slow a loaded machine makes a kernel, only
+    // a test that means to meets the session's own bound.
+    void SetStoppedAnswerMilliseconds(int milliseconds) {
+        kernel::ConnectionSettings settings = session->Settings();
+        settings.stoppedAnswerMilliseconds = milliseconds;
+        session->SetConnectionSettings(settings);
     }
 
     ProfiledSession& Profiled() { return dynamic_cast<ProfiledSession&>(*session); }

@@ -2,6 +2,7 @@
 
 #include "WireFixture.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,8 @@ TEST_F(Transfer, ArrayGoesOutInTheDestinationsForm) {
 
 // Plain tokens and pass-through bytes go out as they came where the destination reads the plain
 // form; else the plain tokens go out as text, and a pass-through byte, which has no text, is
-// refused and stays in hand.
+// refused and stays in hand. A refusal is the source's; the destination learns that the transfer
+// was given up.
 TEST_F(Transfer, PlainTokensAndPassThroughBytesGoOutRawWhereThePlainFormIsRead) {
     const char* const noPlain = "Corvinet 3 -formats 1,2,3 -decoders 458752";
     struct Case {
@@ -152,7 +154,7 @@ TEST_F(Transfer, PlainTokensAndPassThroughBytesGoOutRawWhereThePlainFormIsRead) 
         EXPECT_EQ(wire(), c.copy);
         std::swap(link, other);
         EXPECT_EQ(QKError(link), c.error);
-        EXPECT_EQ(QKError(other), c.error);
+        EXPECT_EQ(QKError(other), c.error == 0 ? 0 : QKERR_ABORTED);
         if (c.error == QKERR_GET_SEQUENCE) {
             // The refused token is still the one in hand.
             EXPECT_TRUE(QKClearError(link));
@@ -181,6 +183,78 @@ TEST_F(Transfer, RawTokensInsideAnExpression) {
     std::swap(link, other);
     ASSERT_TRUE(QKTransferExpression(nullptr, link)) << QKErrorMessage(link);
     EXPECT_TRUE(QKCheckSymbol(link, "x"));
+}
+
+// A source that fails before all that is asked of it has arrived (or that has an error already)
+// keeps its own error and leaves the destination as it was: not a byte of the transfer reaches
+// it, its error is QKERR_ABORTED, and once that is cleared it goes on where it stood, inside the
+// expression it was putting.
+TEST_F(Transfer, ASourceThatFailsLeavesTheDestinationAsItWas) {
+    const auto expression = [](QKLINK to, QKLINK from) { return QKTransferExpression(to, from); };
+    const auto hundredBytes = [](QKLINK to, QKLINK from) { return QKTransfer0(to, from, 100); };
+    struct Case {
+        const char* name;
+        std::function<void(QKLINK source)> fill;
+        std::function<int32_t(QKLINK to, QKLINK from)> transfer;
+        int32_t sourceError;
+    } cases[] = {
+        {"an expression whose data runs out",
+         [](QKLINK source) {
+             QKPutFunction(source, "f", 3);
+             QKPutInteger(source, 1);
+             QKFlush(source);
+         },
+         expression, QKERR_ABORTED},
+        {"an expression whose packet ends inside it",
+         [](QKLINK source) {
+             QKPutFunction(source, "f", 3);
+             QKPutInteger(source, 1);
+             QKEndPacket(source);
+         },
+         expression, QKERR_END_OF_PACKET},
+        {"a plain string whose bytes run out",
+         [](QKLINK source) {
+             ASSERT_EQ(source->stream.putBytes("S10 abc", 7), 0);
+             ASSERT_EQ(source->stream.flush(), 0);
+         },
+         expression, QKERR_ABORTED},
+        {"a source whose peer died", [](QKLINK source) { QKSetError(source, QKERR_LINK_DIED); },
+         expression, QKERR_LINK_DIED},
+        {"bytes of which too few have arrived",
+         [](QKLINK source) {
+             QKPutString(source, "ten bytes?");
+             QKFlush(source);
+         },
+         hundredBytes, QKERR_ABORTED},
+        {"bytes from a source whose peer died",
+         [](QKLINK source) {
+             QKPutString(source, std::string(200, 'a').c_str());
+             QKFlush(source);
+             QKSetError(source, QKERR_LINK_DIED);
+         },
+         hundredBytes, QKERR_LINK_DIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(nullptr);
+        openOther(nullptr);
+        c.fill(link);
+        ASSERT_TRUE(QKPutFunction(other, "g", 2));
+        EXPECT_EQ(c.transfer(other, link), 0);
+        EXPECT_EQ(QKError(link), c.sourceError);
+        EXPECT_EQ(QKError(other), QKERR_ABORTED);
+        EXPECT_TRUE(QKClearError(other));
+        EXPECT_TRUE(QKPutInteger(other, 1) && QKPutInteger(other, 2)) << QKErrorMessage(other);
+        std::swap(link, other);
+        const std::string sent = wire();
+        std::swap(link, other);
+
+        open(nullptr);
+        QKPutFunction(link, "g", 2);
+        QKPutInteger(link, 1);
+        QKPutInteger(link, 2);
+        EXPECT_EQ(sent, wire());
+    }
 }
 
 TEST_F(Transfer, AlignedDuplicateReadsOnWhereTheOtherStands) {

@@ -4,6 +4,7 @@
 // that answer nothing, take too long or die leave the document as it was.
 
 #include "EvaluationDocument.h"
+#include "HangGuard.h"
 #include "LocalKernel.h"
 #include "expr/CompositeNode.h"
 #include "kernel/KernelSession.h"
@@ -390,9 +391,9 @@ TEST_F(EvaluationProcess, NoAnswerLeavesTheDocumentUnchanged) {
         {"the kernel could not do it", "on TYEvaluate answer failed\n", false, true, nullptr},
         {"a calculation past the kernel's time limit",
          "on TYEvaluate time-limit 1\n"
-         "on TYEvaluate slow 20\n",
+         "on TYEvaluate slow 3600\n",
          false, true, nullptr, true},
-        {"a slow calculation interrupted", "on TYEvaluate slow 20\n", true, true, nullptr},
+        {"a slow calculation interrupted", "on TYEvaluate slow 3600\n", true, true, nullptr},
         // Told it was aborted, the person expects nothing from it: the late answer is read
         // and dropped.
         {"a kernel that ignores the interrupt and answers late", "on TYEvaluate stuck 1\n", true,
@@ -413,21 +414,26 @@ TEST_F(EvaluationProcess, NoAnswerLeavesTheDocumentUnchanged) {
         const auto before = Saved();
         auto lastEscape = Clock::now();
         bool interrupted = false;
-        std::function<void()> escape;
-        if (row.interrupt) {
+        // A calculation that nothing else ends is stopped at the hang guard, and the row fails.
+        const auto guardRunsOut = Clock::now() + tessary::testing::kHangGuard;
+        bool guardPressed = false;
+        const auto escape = [&] {
+            if (!row.interrupt) {
+                if (guardPressed || Clock::now() < guardRunsOut) return;
+                guardPressed = true;
+                session->Interrupt();
+                return;
+            }
             // Escape, and again a while later: a kernel that has not yet read the request
             // ignores an interrupt as stale. Pressed while the kernel is asked what it offers,
             // it could stop that question instead.
-            escape = [&] {
-                if (Clock::now() - lastEscape < std::chrono::milliseconds(300)) return;
-                lastEscape = Clock::now();
-                interrupted = session->IsBusy();
-                if (interrupted) session->Interrupt();
-            };
-        }
-        const auto started = Clock::now();
-        ASSERT_TRUE(Run(TreeOf(line), "Factor", nullptr, std::move(escape)));
-        EXPECT_LT(Clock::now() - started, std::chrono::seconds(15));
+            if (Clock::now() - lastEscape < std::chrono::milliseconds(300)) return;
+            lastEscape = Clock::now();
+            interrupted = session->IsBusy();
+            if (interrupted) session->Interrupt();
+        };
+        ASSERT_TRUE(Run(TreeOf(line), "Factor", nullptr, escape));
+        EXPECT_FALSE(guardPressed) << "the calculation ran on until the hang guard";
         EXPECT_EQ(interrupted, row.interrupt);
         EXPECT_EQ(Saved(), before);
         EXPECT_FALSE(slot.CanUndo());

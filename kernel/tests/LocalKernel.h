@@ -3,6 +3,7 @@
 // Starting the stand-in kernel program for a session in a test, as the tests that compute
 // through it all do: a short drain at quit, then waiting until the start-up has ended.
 
+#include "HangGuard.h"
 #include "expr/symbols/BuiltinNames.h"
 #include "kernel/KernelSession.h"
 #include "kernel/tests/FakeHost.h"
@@ -15,10 +16,13 @@
 
 namespace kerneltest {
 
-// The kernel program beside the test; a quit that is not confirmed gives up soon.
+// The kernel program beside the test; a quit that is not confirmed gives up soon. A kernel that
+// was stopped is given until the hang guard to answer: however slow a loaded machine makes it,
+// these tests never meet the session's own bound unless they mean to.
 inline kernel::ConnectionSettings LocalKernelSettings() {
     kernel::ConnectionSettings settings;
     settings.quitDrainMilliseconds = 2000;
+    settings.stoppedAnswerMilliseconds = tessary::testing::kHangGuardMilliseconds;
     return settings;
 }
 

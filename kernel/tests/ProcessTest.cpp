@@ -107,6 +107,20 @@ std::size_t LinkDescriptors() {
     return count;
 }
 
+// A quit's drain far longer than the hang guard.
+constexpr int kDrainOfMinutes = 10 * 60 * 1000;
+
+// What the host does at each round of events while the session waits on the kernel `kernel`:
+// nothing until the hang guard has run out, then it kills the kernel, so that a wait that would
+// not end by itself ends and `ended` fails the test instead of a hang.
+std::function<void()> EndAtHangGuard(pid_t kernel, bool& ended) {
+    return [kernel, &ended, until = Clock::now() + tessary::testing::kHangGuard] {
+        if (ended || Clock::now() < until) return;
+        ended = true;
+        ::kill(kernel, SIGKILL);
+    };
+}
+
 // A session on the kernel program started locally or through the stand-in server, whose kernels
 // follow the script too.
 class SessionProcess : public LocalKernelTest {
@@ -147,9 +161,13 @@ TEST_F(SessionProcess, StartsTheKernelProgramShowingItsStepsAndQuitsIt) {
     std::getline(cmdline, program, '\0');
     EXPECT_EQ(program, Folder(FileOf(::getpid())) + "/OskariaKernel.exe");
     EXPECT_EQ(FileOf(kernel), program);
-    const auto before = Clock::now();
+    // The kernel's confirmation ends the quit, not its drain.
+    session->SetQuitDrainMilliseconds(kDrainOfMinutes);
+    bool guardEnded = false;
+    host.onEvents = EndAtHangGuard(kernel, guardEnded);
     session->Quit(true);
-    EXPECT_LT(Clock::now() - before, std::chrono::seconds(2));
+    host.onEvents = nullptr;
+    EXPECT_FALSE(guardEnded) << "Quit waited out its drain";
     EXPECT_FALSE(session->IsConnected());
     EXPECT_FALSE(host.paletteOpen);
     EXPECT_TRUE(ProcessGone(kernel));
@@ -162,12 +180,12 @@ TEST_F(SessionProcess, StartsTheKernelProgramShowingItsStepsAndQuitsIt) {
 }
 
 TEST_F(SessionProcess, EscapeStopsASlowEvaluationAndTheSessionGoesOn) {
-    Script("on TYSimplify slow 20\n");
+    // An hour of work, which only Escape or the kernel's own limit of a minute can stop.
+    Script("on TYSimplify slow 3600\n");
     ASSERT_TRUE(StartAndWait(LocalKernelSettings()));
     ASSERT_TRUE(session->IsConnected());
-    const auto started = Clock::now();
     bool interrupted = false;
-    auto lastEscape = started;
+    auto lastEscape = Clock::now();
     host.onEvents = [&] {
         // The person types Escape while the kernel computes, and again a while later: a kernel
         // that has not yet read the request ignores an interrupt as stale.
@@ -182,21 +200,25 @@ TEST_F(SessionProcess, EscapeStopsASlowEvaluationAndTheSessionGoesOn) {
     host.onEvents = nullptr;
     EXPECT_TRUE(interrupted);
     EXPECT_EQ(TextOf(answer), "$Canceled");
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(15));
+    EXPECT_TRUE(host.kernelRequests.empty()) << "stopped at the kernel's own limit, not by Escape";
+    EXPECT_TRUE(host.messages.empty()) << host.messages[0];
     EXPECT_GT(host.eventRounds, 0) << "the GUI was served while the kernel computed";
     EXPECT_TRUE(session->IsConnected());
     EXPECT_EQ(TextOf(session->NextPriority(*Priorities())), "8");
 }
 
 TEST_F(SessionProcess, AKernelThatStopsAnsweringIsEndedByQuit) {
-    Script("on Quit stuck 30\n");
+    // Deaf for an hour: the quit's short drain ends the wait, not the kernel.
+    Script("on Quit stuck 3600\n");
     ASSERT_TRUE(StartAndWait(LocalKernelSettings()));
     ASSERT_TRUE(session->IsConnected());
     const pid_t kernel = session->KernelProcess();
     session->SetQuitDrainMilliseconds(300);
-    const auto before = Clock::now();
+    bool guardEnded = false;
+    host.onEvents = EndAtHangGuard(kernel, guardEnded);
     session->Quit(false);
-    EXPECT_LT(Clock::now() - before, std::chrono::seconds(5));
+    host.onEvents = nullptr;
+    EXPECT_FALSE(guardEnded) << "Quit waited for the kernel past its drain";
     EXPECT_FALSE(session->IsConnected());
     EXPECT_TRUE(ProcessGone(kernel));
 }

@@ -2,6 +2,7 @@
 // start-up's login and kernel request against every reply, and the server connection's polls,
 // notices and logout.
 
+#include "HangGuard.h"
 #include "ServerFixture.h"
 #include "kernel/KernelStartup.h"
 #include "kernel/ServerConnection.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -88,6 +90,37 @@ private:
     int m_socket = -1;
 };
 
+// A cancel flag that a thread of its own sets once the hang guard has run out, unless the guard
+// is dropped first.
+class CancelAtHangGuard {
+public:
+    CancelAtHangGuard()
+        : m_thread([this] {
+              std::unique_lock lock(m_mutex);
+              if (!m_dropped.wait_for(lock, tessary::testing::kHangGuard,
+                                      [this] { return m_done; }))
+                  cancel = true;
+          }) {}
+    ~CancelAtHangGuard() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_dropped.notify_all();
+        m_thread.join();
+    }
+    CancelAtHangGuard(const CancelAtHangGuard&) = delete;
+    CancelAtHangGuard& operator=(const CancelAtHangGuard&) = delete;
+
+    std::atomic<bool> cancel{false};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_dropped;
+    bool m_done = false;
+    std::thread m_thread; // last: it starts once the rest is ready
+};
+
 TEST(ServerSocketSteps, EndOnRefusalTimeoutAndCancel) {
     uint16_t closedPort = 0;
     {
@@ -103,13 +136,17 @@ TEST(ServerSocketSteps, EndOnRefusalTimeoutAndCancel) {
     EXPECT_GE(unknown.Error(), 11001);
 
     SilentServer silent;
-    ServerSocket waiting(nullptr, 200);
-    ASSERT_TRUE(waiting.Connect("127.0.0.1", silent.port));
     uint8_t byte = 0;
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_FALSE(waiting.ReadByte(byte));
-    EXPECT_EQ(waiting.Error(), kernel::kSocketTimedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    {
+        // A read that its timeout does not end is cancelled at the hang guard, and fails as
+        // cancelled rather than timed out.
+        CancelAtHangGuard guard;
+        ServerSocket waiting(&guard.cancel, 200);
+        ASSERT_TRUE(waiting.Connect("127.0.0.1", silent.port));
+        EXPECT_FALSE(waiting.ReadByte(byte));
+        EXPECT_EQ(waiting.Error(), kernel::kSocketTimedOut);
+        EXPECT_FALSE(waiting.Cancelled());
+    }
 
     std::atomic<bool> cancel{false};
     ServerSocket cancelled(&cancel, 30000);

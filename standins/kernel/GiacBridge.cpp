@@ -447,6 +447,17 @@ gen simplest(const gen& g) {
     return best;
 }
 
+gen factoredIfShorter(const gen& g) {
+    try {
+        const gen factored = giac::_factor(g, ctx());
+        if (expressionSize(factored) < expressionSize(g)) return factored;
+    } catch (const std::exception&) {
+        // What cannot be factored stays as it is; an interrupt ends the calculation.
+        if (giac::interrupted || giac::ctrl_c || g_interruptRequested) throw;
+    }
+    return g;
+}
+
 std::vector<std::string> takeNotes() {
     std::lock_guard lock(computationMutex());
     return std::exchange(notes(), {});

@@ -323,6 +323,32 @@ void checkSizes(const gen& a, const gen& b, bool product) {
                            (product ? " times " : " plus ") + sizeText(b) + ".");
 }
 
+// `a` + `b` as the kernel's arithmetic adds: entry by entry. A number (or any term that is not
+// a list) plus a list or matrix is added to every entry, where Giac would add it to a matrix's
+// diagonal only; lists of the same length add entry by entry, at every depth.
+gen listableSum(const gen& a, const gen& b) {
+    const bool aList = a.type == giac::_VECT, bList = b.type == giac::_VECT;
+    if (!aList && !bList) return a + b;
+    if (aList && bList) {
+        checkSizes(a, b, false);
+        const vecteur& as = *a._VECTptr;
+        const vecteur& bs = *b._VECTptr;
+        if (as.size() != bs.size())
+            throw AlgebraError(
+                "The lengths of the lists do not match: " + std::to_string(as.size()) + " plus " +
+                std::to_string(bs.size()) + ".");
+        vecteur out;
+        for (std::size_t i = 0; i < as.size(); ++i)
+            out.push_back(listableSum(as[i], bs[i]));
+        return gen(out, a.subtype);
+    }
+    const gen& list = aList ? a : b;
+    vecteur out;
+    for (const gen& item : *list._VECTptr)
+        out.push_back(aList ? listableSum(item, b) : listableSum(a, item));
+    return gen(out, list.subtype);
+}
+
 // A matrix that is to be inverted: square, and not singular.
 void checkInvertible(const gen& matrix) {
     const std::size_t rows = matrix._VECTptr->size();
@@ -542,7 +568,7 @@ private:
         } catch (const AlgebraError&) {
             return held(e);
         }
-        return value;
+        return sum ? factoredIfShorter(value) : value;
     }
 
     gen rows(const std::vector<Expr>& items) {
@@ -587,8 +613,12 @@ private:
             gen result = convert(a.empty() ? Expr::integer(product ? 1 : 0) : a[0]);
             for (std::size_t i = 1; i < n; ++i) {
                 const gen next = convert(a[i]);
-                checkSizes(result, next, product);
-                result = product ? result * next : result + next;
+                if (product) {
+                    checkSizes(result, next, product);
+                    result = result * next;
+                } else {
+                    result = listableSum(result, next);
+                }
             }
             return result;
         }

@@ -94,6 +94,9 @@ giac::gen numbersGathered(const giac::gen& g);
 // long, so taken alone it would answer Simplify with something worse than what it was given. On
 // equal sizes a simplification is preferred to the expression as given (x + x becomes 2 x).
 giac::gen simplest(const giac::gen& g);
+// `g` factored where that reads shorter: Giac leaves the sum of k from 1 to n as
+// (-n - 1 + (n + 1)^2)/2, which a person writes n (n + 1)/2.
+giac::gen factoredIfShorter(const giac::gen& g);
 
 // Why an answer could not be given: Giac's answer holds a function or value the kernel has no
 // name for (the roots of a quintic, say).

@@ -332,7 +332,7 @@ TEST_F(CalcServerTest, AnAdministratorsEditOfTheMinutesIsNeverUndone) {
     EXPECT_EQ(hex(status(1)), hex(b({3})));
     EXPECT_EQ(hex(logout(1, "ann")), hex(Message().byte(0).int32(0).bytes()));
     EXPECT_EQ(readAccounts(), "# the class\nann secret 0\n") << "nothing charged once it ended";
-    EXPECT_NE(::kill(kernel, 0), 0);
+    EXPECT_TRUE(processGone(kernel)) << "the account's kernel ended";
 
     writeAccounts("# the class\nann secret 0 # holidays\n");
     EXPECT_EQ(hex(exchange(server->loginPort(), login("ann"))), hex(b({2})));

@@ -3,6 +3,7 @@
 // A client of the stand-in calculation server on loopback, as the editor talks to it: bytes
 // sent, the reply read until the server closes. Shared by the server's tests and benchmark.
 
+#include "HangGuard.h"
 #include "Wire.h"
 
 #include <arpa/inet.h>
@@ -38,8 +39,10 @@ inline int connectTo(uint16_t port) {
     return s;
 }
 
-// Sends `request` to 127.0.0.1:port and reads until the server closes or `timeoutMs` passes.
-inline Bytes exchange(uint16_t port, const Bytes& request, int timeoutMs = 5000) {
+// Sends `request` to 127.0.0.1:port and reads until the server closes or `timeoutMs` passes:
+// by default the hang guard, which a server that answers never meets however loaded the machine.
+inline Bytes exchange(uint16_t port, const Bytes& request,
+                      int timeoutMs = tessary::testing::kHangGuardMilliseconds) {
     int s = connectTo(port);
     if (s < 0) return "<no connection>";
     sendAll(s, request);

@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,12 @@ inline bool eventually(const std::function<bool()>& done, int seconds = 60) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
+}
+
+// Whether the process has ended and been reaped, waiting for it within the bound: an ended
+// kernel is a zombie until the server reaps it, and kill(pid, 0) still finds a zombie.
+inline bool processGone(pid_t pid) {
+    return eventually([pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; });
 }
 
 // The whole text of the file at `path`.

@@ -147,10 +147,6 @@ private:
     std::thread m_reader;
 };
 
-bool processGone(pid_t pid) {
-    return eventually([pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; }, 60);
-}
-
 // The number after `head` in `line`.
 long numberAfter(const std::string& line, const std::string& head) {
     const auto at = line.find(head);

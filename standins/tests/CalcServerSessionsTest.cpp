@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <regex>
@@ -21,24 +22,21 @@ long long millisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+constexpr int kHangGuardSeconds = static_cast<int>(tessary::testing::kHangGuard.count());
+
 // Whether the server closed `socket`: what it reads (nothing, once the server is done) within
-// `seconds`.
+// `seconds`; with 0, whether it has closed it already.
 bool closedByServer(int socket, int seconds) {
     const auto until = Clock::now() + std::chrono::seconds(seconds);
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto left = std::max<long long>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
         pollfd readable{socket, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) != 1)
-            return false;
+        if (::poll(&readable, 1, static_cast<int>(left)) != 1) return false;
         char buffer[64];
         const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
     }
-}
-
-bool processGone(pid_t pid) {
-    return eventually([pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; });
 }
 
 // A client that keeps a connection busy: it says nothing, or sends a request an octet at a time
@@ -79,7 +77,9 @@ private:
 };
 
 // With connections that hold on for as long as the server lets them, every exchange of another
-// client is answered at once: a login, a kernel request, a status poll and a logout.
+// client is answered: a login, a kernel request, a status poll and a logout. The server lets
+// them hold on for ten minutes, so that a server that served one connection at a time would not
+// answer before the client's wait, the hang guard, gives up.
 TEST_F(CalcServerTest, SlowAndSilentClientsHoldUpNoOneElse) {
     struct Case {
         const char* name;
@@ -93,9 +93,7 @@ TEST_F(CalcServerTest, SlowAndSilentClientsHoldUpNoOneElse) {
         {"a login sent an octet every 400 ms", false, 1, true},
         {"40 silent connections, half to each server", false, 40, false},
     };
-    // Served one at a time, each would take the whole deadline.
-    const int deadline = 8000;
-    const long long bound = 3000;
+    const int deadline = 10 * 60 * 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startServer("", {TEST_LISTENER, "-linkname", "{port}"},
@@ -118,9 +116,7 @@ TEST_F(CalcServerTest, SlowAndSilentClientsHoldUpNoOneElse) {
             {"logout", [&] { return logout(2, "ann"); }, b({0, 0, 0, 0, 30})},
         };
         for (const auto& step : steps) {
-            const auto start = Clock::now();
             const Bytes reply = step.run();
-            EXPECT_LT(millisecondsSince(start), bound) << step.exchange;
             if (step.expected.empty())
                 EXPECT_EQ(reply.size(), 8u) << step.exchange << ": " << hex(reply);
             else
@@ -143,8 +139,9 @@ TEST_F(CalcServerTest, FiftyClientsAtOnceAreEachAnswered) {
 }
 
 // A connection that has not sent its whole request by the deadline is closed, however it
-// spreads its octets; one that sends what no request is, is closed at once. Neither gets a
-// reply, and the server serves on.
+// spreads its octets, and not before; one that sends what no request is, is closed at once: its
+// server's deadline is ten minutes, which the client's wait, the hang guard, does not reach.
+// Neither gets a reply, and the server serves on.
 TEST_F(CalcServerTest, AConnectionIsClosedWhenItsRequestIsNotWholeByItsDeadline) {
     struct Case {
         const char* name;
@@ -160,44 +157,59 @@ TEST_F(CalcServerTest, AConnectionIsClosedWhenItsRequestIsNotWholeByItsDeadline)
         {"a request of no kind", b({9, 3, 'a', 'n', 'n'}), false, true},
         {"a megabyte of garbage", Bytes(1 << 20, '\xF7'), false, true},
     };
-    const int deadline = 2000;
-    startServer("", {TEST_LISTENER, "-linkname", "{port}"},
-                [&](ServerConfig& config) { config.ioTimeoutMilliseconds = deadline; });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const int deadline = c.atOnce ? 10 * 60 * 1000 : 2000;
+        startServer("", {TEST_LISTENER, "-linkname", "{port}"},
+                    [&](ServerConfig& config) { config.ioTimeoutMilliseconds = deadline; });
         const auto start = Clock::now();
         Staller client(server->loginPort(), c.drips);
         ASSERT_GE(client.socket(), 0);
         // The server may close before the garbage is all sent.
         if (!c.sent.empty()) sendAll(client.socket(), c.sent);
-        EXPECT_TRUE(closedByServer(client.socket(), 20));
-        const long long took = millisecondsSince(start);
-        if (c.atOnce)
-            EXPECT_LT(took, deadline);
-        else
-            EXPECT_GE(took, deadline - 100);
+        EXPECT_TRUE(closedByServer(client.socket(), kHangGuardSeconds));
+        if (!c.atOnce) EXPECT_GE(millisecondsSince(start), deadline - 100) << "not before it";
         EXPECT_EQ(hex(exchange(server->loginPort(), login("zoe"))), hex(b({1})));
+        server.reset();
     }
 }
 
-// Past the bound on open connections, one more is closed at once; once the held ones reach
-// their deadline, logins go through again.
+// Past the bound on open connections, one more is closed at once, while the held ones are still
+// open; once they end, by their deadline or their client's leaving, logins go through again.
 TEST_F(CalcServerTest, ConnectionsPastTheBoundAreClosedAndTheServerRecovers) {
-    startServer("", {TEST_LISTENER, "-linkname", "{port}"}, [](ServerConfig& config) {
-        config.maxConnections = 8;
-        config.ioTimeoutMilliseconds = 2500;
-    });
-    std::vector<std::unique_ptr<Staller>> held;
-    for (int i = 0; i < 8; ++i)
-        held.push_back(std::make_unique<Staller>(server->loginPort(), false));
-    // Connected after the eight to the same port, so accepted after them.
-    const auto start = Clock::now();
-    Staller extra(server->loginPort(), false);
-    EXPECT_TRUE(closedByServer(extra.socket(), 20));
-    EXPECT_LT(millisecondsSince(start), 2500) << "closed before any held one's deadline";
-    for (const auto& h : held)
-        EXPECT_TRUE(closedByServer(h->socket(), 20));
-    EXPECT_TRUE(eventually([&] { return exchange(server->loginPort(), login("zoe")) == b({1}); }));
+    struct Case {
+        const char* name;
+        int deadline;
+    };
+    const Case cases[] = {
+        // The held ones' deadline far past the hang guard: only a close at once passes.
+        {"the held ones leave", 10 * 60 * 1000},
+        {"the held ones reach their deadline", 2500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startServer("", {TEST_LISTENER, "-linkname", "{port}"}, [&](ServerConfig& config) {
+            config.maxConnections = 8;
+            config.ioTimeoutMilliseconds = c.deadline;
+        });
+        std::vector<std::unique_ptr<Staller>> held;
+        for (int i = 0; i < 8; ++i)
+            held.push_back(std::make_unique<Staller>(server->loginPort(), false));
+        // Connected after the eight to the same port, so accepted after them.
+        Staller extra(server->loginPort(), false);
+        EXPECT_TRUE(closedByServer(extra.socket(), kHangGuardSeconds));
+        if (c.deadline > 2500) {
+            for (const auto& h : held)
+                EXPECT_FALSE(closedByServer(h->socket(), 0)) << "a held one was closed";
+            held.clear();
+        } else {
+            for (const auto& h : held)
+                EXPECT_TRUE(closedByServer(h->socket(), kHangGuardSeconds));
+        }
+        EXPECT_TRUE(
+            eventually([&] { return exchange(server->loginPort(), login("zoe")) == b({1}); }));
+        server.reset();
+    }
 }
 
 // However a session ends, it is charged the minutes of the calendar begun while it ran, its

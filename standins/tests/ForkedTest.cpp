@@ -4,6 +4,8 @@
 
 #include "Forked.h"
 
+#include "HangGuard.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -102,26 +104,28 @@ TEST(Forked, TheChildsBytesComeBackAndItsEndIsTold) {
     }
 }
 
+// The child would answer only once the hang guard has run out: a stop that waited for it to end
+// would see it answer.
 TEST(Forked, AStopEndsTheChildAtOnce) {
     std::atomic<bool> stop{false};
     std::thread press([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         stop = true;
     });
-    const auto start = Clock::now();
     const ForkedResult result = runForked(
         [] {
             // Deaf to everything but a kill.
             ::signal(SIGTERM, SIG_IGN);
-            while (true)
-                std::this_thread::sleep_for(std::chrono::seconds(1));
-            return std::string();
+            ::signal(SIGINT, SIG_IGN);
+            for (const auto until = Clock::now() + tessary::testing::kHangGuard;
+                 Clock::now() < until;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return std::string("answered");
         },
         stop);
     press.join();
     EXPECT_EQ(result.end, ForkedEnd::Interrupted);
     EXPECT_TRUE(result.bytes.empty());
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
 // The link's descriptors stay with the kernel: a child holding them would keep the link alive

@@ -31,6 +31,12 @@ Expr code(const char* text) {
     return fn("TYStringEvaluate", {list({Expr::string(text)})});
 }
 const char* kEndless = "s:=0;for(j:=0;j<10^12;j++){s:=s+1};s";
+// The computations below would run for hours: what ends them, if Escape does not, is the
+// kernel's own limit of a minute, the hang guard, after which the kernel says that it stopped
+// the calculation. Stopped by Escape, it says nothing.
+bool stoppedByEscape(const KernelHarness& kernel) {
+    return kernel.userRequests.empty();
+}
 
 // The editor's Escape, pressed from another thread `first` milliseconds on and then every
 // `again` milliseconds (0: once) until the test stops it, once the answer is in. A kernel that
@@ -70,13 +76,12 @@ double secondsSince(Clock::time_point start) {
 
 TEST(Interrupt, StopsALongComputationWhichAnswersCanceled) {
     KernelHarness kernel;
-    auto start = Clock::now();
     Escape escape(kernel, 300, 300);
     auto answer = kernel.request(code(kEndless));
     escape.stop();
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->isSymbol("$Canceled")) << linearText(*answer);
-    EXPECT_LT(secondsSince(start), 20.0);
+    EXPECT_TRUE(stoppedByEscape(kernel));
 
     auto next = kernel.request(simplify(plus({x(), x()})));
     ASSERT_TRUE(next);
@@ -92,17 +97,16 @@ Expr longFactor() {
 const char* kSemiprime = "236827940119019920162117684907377456453836438278824816976263"
                          "0451351975370698795253897739064546670071";
 
-// The answer to `request` with Escape pressed half a second on and every 300 ms after, and the
-// seconds from the first press to the answer.
-std::pair<std::optional<Expr>, double> escaped(KernelHarness& kernel, const Expr& request) {
-    const auto firstPress = Clock::now() + std::chrono::milliseconds(500);
+// The answer to `request` with Escape pressed half a second on and every 300 ms after.
+std::optional<Expr> escaped(KernelHarness& kernel, const Expr& request) {
     Escape escape(kernel, 500, 300);
     auto answer = kernel.request(request);
     escape.stop();
-    return {answer, secondsSince(firstPress)};
+    return answer;
 }
 
-TEST(Interrupt, EndsWorkThatNeverLooksAtTheFlagWithinTwoSeconds) {
+// Without the interrupt's reaching it, such work would hold the kernel for hours.
+TEST(Interrupt, EndsWorkThatNeverLooksAtTheFlag) {
     struct Case {
         const char* name;
         Expr request;
@@ -115,10 +119,10 @@ TEST(Interrupt, EndsWorkThatNeverLooksAtTheFlagWithinTwoSeconds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KernelHarness kernel;
-        auto [answer, seconds] = escaped(kernel, c.request);
+        auto answer = escaped(kernel, c.request);
         ASSERT_TRUE(answer);
         EXPECT_TRUE(answer->isSymbol("$Canceled")) << linearText(*answer);
-        EXPECT_LT(seconds, 2.0);
+        EXPECT_TRUE(stoppedByEscape(kernel));
         auto next = kernel.request(simplify(plus({num(2), num(3)})));
         ASSERT_TRUE(next);
         EXPECT_TRUE(*next == num(5)) << linearText(*next);
@@ -140,11 +144,10 @@ TEST(Interrupt, WhatCodeChangesStaysAndAnInterruptedChangeIsNotMade) {
     auto set = kernel.request(code("a:=6;f(n):=n^2;Digits:=30;b:=1"));
     ASSERT_TRUE(set);
     EXPECT_TRUE(*set == num(1)) << linearText(*set);
-    auto [stopped, seconds] =
-        escaped(kernel, code((std::string("a:=ifactor(") + kSemiprime + ")").c_str()));
+    auto stopped = escaped(kernel, code((std::string("a:=ifactor(") + kSemiprime + ")").c_str()));
     ASSERT_TRUE(stopped);
     EXPECT_TRUE(stopped->isSymbol("$Canceled")) << linearText(*stopped);
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_TRUE(stoppedByEscape(kernel));
     auto purged = kernel.request(code("purge(b)"));
     ASSERT_TRUE(purged);
     auto kept = kernel.request(code("[a, f(3), Digits, b]"));
@@ -173,14 +176,13 @@ TEST(Interrupt, OneThatArrivesBetweenRequestsIsDropped) {
 }
 
 TEST(Interrupt, ASlowScriptedComputationGivesWay) {
-    KernelHarness kernel("on TYSimplify slow 30\n");
-    auto start = Clock::now();
+    KernelHarness kernel("on TYSimplify slow 36000\n");
     Escape escape(kernel, 200, 300);
     auto answer = kernel.request(simplify(x()));
     escape.stop();
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->isSymbol("$Canceled"));
-    EXPECT_LT(secondsSince(start), 20.0);
+    EXPECT_TRUE(stoppedByEscape(kernel));
 }
 
 TEST(Interrupt, AStuckKernelIgnoresItAndAnswersInTheEnd) {

@@ -354,8 +354,10 @@ QK_API QKUserBlockRecord QKUserBlock(QKLINK link) QK_NOEXCEPT;
 /* Sets the data word and release function; the link's number and name are its own and stay. */
 QK_API void QKSetUserBlock(QKLINK link, QKUserBlockRecord block) QK_NOEXCEPT;
 
-/* Copies the next `count` bytes of encoded data from `source` to `destination`; without a
- * source the destination gets QKERR_GET_SEQUENCE. */
+/* Copies the next `count` bytes of encoded data from `source` to `destination`. They have all
+ * arrived before any is written, so a source that fails keeps its own error and leaves the
+ * destination as it was, with QKERR_ABORTED; without a source the destination gets
+ * QKERR_GET_SEQUENCE. QKClearError takes either back. */
 QK_API_I2 int32_t QKTransfer0(QKLINK destination, QKLINK source, int32_t count) QK_NOEXCEPT;
 /* Copies everything a loopback `source` holds; a null destination discards it. */
 QK_API int32_t QKTransferToEndOfLoopbackLink(QKLINK destination, QKLINK source) QK_NOEXCEPT;

@@ -383,8 +383,10 @@ QK_API int32_t QKAlign(QKLINK link, QKLINK other) QK_NOEXCEPT;
 QK_API int32_t QKForwardReset(QKLINK link, int32_t offset) QK_NOEXCEPT;
 
 /* Copies the next expression from `source` to `destination`, or skips it when `destination`
- * is null. A failure is recorded in the destination too; without a source that is
- * QKERR_GET_SEQUENCE, which QKClearError takes back. */
+ * is null. The expression is read whole (and held in memory) before any of it is written, so a
+ * source that fails (its peer gone, its packet cut short, a token the destination cannot take)
+ * keeps its own error and leaves the destination as it was, with QKERR_ABORTED; without a source
+ * the destination gets QKERR_GET_SEQUENCE. QKClearError takes either back. */
 QK_API int32_t QKTransferExpression(QKLINK destination, QKLINK source) QK_NOEXCEPT;
 
 /* Skips the rest of the current packet. */

@@ -4,11 +4,14 @@
  * back, until the link ends. A packet Array[kind, array] is read with the array getter of that
  * kind and sent back with the matching put (ArrayKinds.h); any other function, or a string, is
  * copied token by token through the typed getters and puts (an extended value as a long
- * double, any other real as a double). Two requests are answered instead:
- * FaultyPackets[first, good] with the packets of putFaultyPackets (Channel.h), and
+ * double, any other real as a double). Three requests are answered instead:
+ * FaultyPackets[first, good] with the packets of putFaultyPackets (Channel.h),
  * Messages[first, count] with `count` urgent messages of the codes first, first + 1, ... before
- * the packet itself goes back. Exit status 0 when the link ended after whole packets, else the
- * step that failed. */
+ * the packet itself goes back, and DieMidExpression[first, count] with the start of an
+ * expression f[first, first + 1, ...] that announces one argument more than the `count` it sends
+ * (nothing at all for a negative count), after which the peer ends at once without closing its
+ * link, as a crashing program does. Exit status 0 when the link ended after whole packets or
+ * such an end, else the step that failed. */
 
 #include "ArrayKinds.h"
 #include "Channel.h"
@@ -16,6 +19,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 static int copyExpression(QKLINK from, QKLINK to, int depth);
 
@@ -89,6 +93,14 @@ static int answerRequest(QKLINK link, const char* head) {
     if (!QKGetInteger(link, &first) || !QKGetInteger(link, &count)) return 0;
     if (strcmp(head, "FaultyPackets") == 0)
         return putFaultyPackets(link, first, count) && QKFlush(link);
+    if (strcmp(head, "DieMidExpression") == 0) {
+        if (count >= 0 && QKPutFunction(link, "f", count + 1)) {
+            for (int32_t i = 0; i < count; ++i)
+                QKPutInteger(link, first + i);
+            QKFlush(link);
+        }
+        _exit(0);
+    }
     for (int32_t i = 0; i < count; ++i)
         if (!QKPutMessage(link, first + i)) return 0;
     return QKPutFunction(link, head, 2) && QKPutInteger(link, first) && QKPutInteger(link, count) &&
@@ -106,7 +118,8 @@ static int echoPacket(QKLINK link) {
     if (QKGetType(link) == QKTOK_SYMBOL && count == 2) {
         const char* head = NULL;
         if (!QKGetSymbol(link, &head)) return 0;
-        if (strcmp(head, "FaultyPackets") == 0 || strcmp(head, "Messages") == 0) {
+        if (strcmp(head, "FaultyPackets") == 0 || strcmp(head, "Messages") == 0 ||
+            strcmp(head, "DieMidExpression") == 0) {
             int answered = answerRequest(link, head);
             QKDisownSymbol(link, head);
             return answered;

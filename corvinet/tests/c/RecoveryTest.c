@@ -1,8 +1,9 @@
 /* Going on after a fault without losing data, as a C program meets it, over the transport of
  * argument 1 (with the echo peer of argument 2 for a device): a packet that ends short and the
  * packets after it, urgent messages that come before their handler is set, marks still alive
- * when their link ends, a transfer asked for a negative number of bytes, and transfers from no
- * source. Under AddressSanitizer any leak or use of freed memory fails the program as well. */
+ * when their link ends, a transfer asked for a negative number of bytes, transfers from no
+ * source and from a source whose peer dies half way. Under AddressSanitizer any leak or use of
+ * freed memory fails the program as well. */
 
 #define _POSIX_C_SOURCE 200809L
 #include "Channel.h"
@@ -354,10 +355,83 @@ static void transferFromNoSource(Channel* channel, const char* transport) {
     }
 }
 
+/* The echo peer, for the parts that open a second channel. */
+static const char* peerProgram;
+
+/* Reads back from `link` f[first, first + 1, ...] with `count` arguments. */
+static void expectCountingFunction(QKLINK link, int32_t first, int32_t count) {
+    int32_t arguments = -1;
+    CHECK(QKCheckFunction(link, "f", &arguments));
+    CHECK_INT(arguments, count);
+    int32_t mismatches = 0;
+    for (int32_t i = 0; i < arguments; ++i) {
+        int32_t value = 0;
+        if (!QKGetInteger(link, &value) || value != first + i) ++mismatches;
+    }
+    CHECK_INT(mismatches, 0);
+    CHECK(QKNewPacket(link));
+}
+
+/* A transfer whose source's peer dies before the whole expression has arrived fails on the
+ * source, and the destination stays as it was: it gets QKERR_ABORTED, which QKClearError takes
+ * back, and not a byte of the expression, so that its next packet arrives whole. The source is a
+ * device link (over shared memory for a loopback destination); an expression that arrives whole
+ * crosses to the destination and back. */
+static void transferFromADyingSource(Channel* channel, const char* transport) {
+    static const struct {
+        const char* name;
+        int32_t sent; /* arguments of f sent before the peer dies; -1: nothing */
+        int whole;    /* the peer sends f with all its arguments and lives on */
+    } cases[] = {
+        {"the peer dies before the expression", -1, 0},
+        {"the peer dies after the head and two arguments", 2, 0},
+        {"the peer dies inside an expression longer than the link's buffers", 3000, 0},
+        {"an expression longer than the link's buffers arrives whole", 3000, 1},
+    };
+    const char* sourceTransport = isDeviceTransport(transport) ? transport : "shmem";
+    QKLINK link = channel->link;
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        checkSetCase("transfer from a dying source over %s: %s", transport, cases[c].name);
+        const int32_t first = 100 * (int32_t)(c + 1);
+        Channel source;
+        if (CHECK(channelOpen(&source, channel->env, sourceTransport, NULL, peerProgram))) {
+            QKLINK from = source.link;
+            if (cases[c].whole) {
+                CHECK(QKPutFunction(from, "f", cases[c].sent));
+                for (int32_t i = 0; i < cases[c].sent; ++i)
+                    QKPutInteger(from, first + i);
+            } else {
+                CHECK(QKPutFunction(from, "DieMidExpression", 2) && QKPutInteger(from, first) &&
+                      QKPutInteger(from, cases[c].sent));
+            }
+            CHECK(channelSend(&source));
+            const int32_t transferred = QKTransferExpression(link, from);
+            if (cases[c].whole) {
+                CHECK_INT(transferred, 1);
+                CHECK_INT(QKError(link), 0);
+                if (CHECK(channelSend(channel))) expectCountingFunction(link, first, cases[c].sent);
+            } else {
+                CHECK_INT(transferred, 0);
+                const int32_t sourceError = QKError(from);
+                CHECK(sourceError == QKERR_LINK_DIED || sourceError == QKERR_PEER_CLOSED);
+                CHECK_INT(QKError(link), QKERR_ABORTED);
+                CHECK_INT(QKClearError(link), 1);
+                if (CHECK(QKPutFunction(link, "f", 1) && QKPutInteger(link, first) &&
+                          channelSend(channel)))
+                    expectCountingFunction(link, first, 1);
+            }
+        }
+        CHECK_INT(channelClose(&source), 0);
+        CHECK_INT(QKError(link), 0);
+        if (QKError(link) != 0) return; /* out of step: the rest would only echo */
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const char* transport = argv[1];
     const char* peer = argc > 2 ? argv[2] : "";
+    peerProgram = peer;
     QKENV env = QKInitialize(NULL);
     if (!CHECK(env != NULL)) return checkResult();
     channelRun(env, transport, peer, shortPacketLosesNothingAfterIt);
@@ -366,6 +440,7 @@ int main(int argc, char** argv) {
     channelRun(env, transport, peer, negativeTransferIsAnError);
 #endif
     channelRun(env, transport, peer, transferFromNoSource);
+    channelRun(env, transport, peer, transferFromADyingSource);
     QKDeinitialize(env);
     marksEndWithTheirLink(transport, peer);
     return checkResult();
