@@ -414,7 +414,9 @@ void CalcServer::handleLogin(int socket, Reader& in) {
     }
     Aftermath after;
     {
-        std::lock_guard lock(m_mutex);
+        // A save under way keeps the file from being read: the answer waits for it, so that
+        // it is given from the file as it is now.
+        std::scoped_lock lock(m_saveMutex, m_mutex);
         settle(after);
         const auto left = balance(user);
         if (!left) {
@@ -482,7 +484,7 @@ void CalcServer::kernelRequest(int socket, Reader& in) {
     uint16_t port = 0;
     const std::string subject = shownName(user);
     {
-        std::lock_guard lock(m_mutex);
+        std::scoped_lock lock(m_saveMutex, m_mutex); // as a login: from the file as it is now
         settle(after);
         auto refuse = [&](uint8_t code, const std::string& why) {
             reply.byte(code);
