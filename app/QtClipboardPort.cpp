@@ -3,6 +3,7 @@
 #include "document/ClipboardFormat.h"
 #include "document/GlyphSource.h"
 #include "expr/LinkString.h"
+#include "mathbox/CharTable.h"
 #include "mathbox/MathGlyphMap.h"
 #include "platform/Cp1252.h"
 
@@ -39,6 +40,9 @@ std::optional<PlacedCharacter> PlaceCharacter(char32_t character, int32_t face) 
     const std::optional<uint8_t> byte = platform::UnicodeToCp1252(character);
     if (byte && (face != kMathFace || MathTextCode(*byte, false) == character))
         return PlacedCharacter{face, *byte};
+    // The math face holds no letter beyond ASCII, though the link's table may hold one at an
+    // index where the math face draws a sign (a-diaeresis at the script F).
+    if (byte && IsTextFontLetter(*byte)) return PlacedCharacter{kPlainFace, *byte};
     if (const uint8_t code = MathByteFromPlatform(character))
         return PlacedCharacter{kMathFace, code};
     if (byte) return PlacedCharacter{kPlainFace, *byte};

@@ -37,9 +37,9 @@ struct PlacedCharacter {
 };
 // Where a character from outside the program goes in text of `face`: that face's byte when the
 // face shows the character there (a text face every character of the code page, the math face
-// those it reads as themselves, such as letters, digits and signs); else the math face's byte
-// that shows it; else, for a character of the code page, the plain text face's byte. Nothing
-// when no face shows it.
+// those it reads as themselves, such as letters, digits and signs); else, for a letter of the
+// code page, the plain text face's byte; else the math face's byte that shows it; else, for a
+// character of the code page, the plain text face's byte. Nothing when no face shows it.
 std::optional<PlacedCharacter> PlaceCharacter(char32_t character, int32_t face);
 
 // `symbols` says where `text` holds bytes of the math face and big operators' signs, in order.

@@ -7,6 +7,7 @@
 #include "expr/TimesNode.h"
 #include "expr/symbols/BuiltinNames.h"
 #include "expr/symbols/SymbolTable.h"
+#include "mathbox/CharTable.h"
 
 #include <cmath>
 #include <limits>
@@ -266,7 +267,12 @@ void SymbolNode::GetName(Str255& out) const {
 
 void SymbolNode::BuildBoxes(BoxList& boxes, int32_t) {
     if (m_name) {
-        boxes.AddGlyphs(*m_name);
+        // A name's letters beyond ASCII are the text font's; the math font's bytes of the same
+        // numbers are other characters.
+        for (const char c : *m_name) {
+            const auto code = static_cast<uint8_t>(c);
+            boxes.AddGlyph(code, IsTextFontLetter(code) ? kTextGlyphFace : kMathGlyphFace);
+        }
         return;
     }
     if (const SymbolRow* row = BuiltinSymbol(m_row)) {

@@ -3,8 +3,10 @@
 #include "corvinet/corvinet.h"
 #include "document/Str255.h"
 #include "mathbox/CharTable.h"
+#include "platform/Cp1252.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -108,6 +110,36 @@ constexpr char kPrivateForms[] = {')', '!', '@', '#', 0, '%', '^', '&', '*', '('
 
 enum class Receive { kString, kEscaped, kSymbol };
 
+// Whether a text-font letter goes on the link as itself: one whose character no internal code
+// stands for. The internal code at such a letter's index stands for a sign of the math font
+// (e-acute's for the capital pi, u-diaeresis's for the capital xi), and the kernel's letter would
+// come back as the stand-in "*". Letters some code stands for keep their way, so that no two
+// bytes send the same character.
+bool TravelsAsItself(uint8_t b) {
+    static const std::array<bool, 256> own = [] {
+        std::array<bool, 256> rows{};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const auto code = static_cast<uint8_t>(i);
+            rows[i] =
+                IsTextFontLetter(code) && FindInternalCode(platform::Cp1252ToUnicode(code)) == '*';
+        }
+        return rows;
+    }();
+    return own[b];
+}
+
+// The program byte of a link character.
+uint8_t ProgramCode(char16_t c) {
+    if (const std::optional<uint8_t> byte = platform::UnicodeToCp1252(c))
+        if (TravelsAsItself(*byte)) return *byte;
+    return InternalToProgram(FindInternalCode(c));
+}
+
+// The link character of a text-font byte.
+char16_t TextUnicode(uint8_t b) {
+    return TravelsAsItself(b) ? platform::Cp1252ToUnicode(b) : InternalUnicode(TextCharIndex[b]);
+}
+
 void AppendHexEscape(std::string& out, char16_t c) {
     static constexpr char kDigits[] = "0123456789abcdef";
     out += "\\:";
@@ -140,7 +172,7 @@ std::string Receive(std::string_view link, Receive how) {
         } else if (how == Receive::kEscaped && c > 0x7F) {
             AppendHexEscape(out, static_cast<char16_t>(c));
         } else {
-            out += static_cast<char>(InternalToProgram(FindInternalCode(static_cast<char16_t>(c))));
+            out += static_cast<char>(ProgramCode(static_cast<char16_t>(c)));
         }
     }
     return out;
@@ -206,7 +238,7 @@ std::string ConvertLinkSymbol(std::string_view link) {
 }
 
 std::string ConvertToLinkString(std::string_view text) {
-    return Send(text, [](uint8_t b) { return InternalUnicode(TextCharIndex[b]); });
+    return Send(text, TextUnicode);
 }
 
 std::string ConvertToLinkSymbol(std::string_view text) {

@@ -4,7 +4,8 @@
 // fonts, the math font's own code in math); the link carries 16-bit characters (Unicode plus a
 // private range of the kernel's own) as 7-bit escaped text. Both directions pass through the
 // internal code, the character table's index space, and the link library's own character
-// walk and encoder, so the link's string form stays its business.
+// walk and encoder, so the link's string form stays its business. Letters of the code page that
+// no internal code stands for go as themselves: the code at their index is a math-font sign's.
 //
 // Every result is sized for what it holds: a character above 0x7F may become six bytes.
 

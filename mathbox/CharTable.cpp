@@ -287,3 +287,24 @@ constexpr std::array<CharInfo, 256> InitCharTable() {
 constinit const std::array<CharInfo, 256> CharTable = InitCharTable();
 constinit const std::array<uint8_t, 256> TextCharIndex = MakeIndexMap(kTextUpper);
 constinit const std::array<uint8_t, 256> MathCharIndex = MakeIndexMap(kMathUpper);
+
+bool IsTextFontLetter(uint8_t code) {
+    // The letters of the code page's upper half: the whole of 0xC0 to 0xFF but the signs of
+    // multiplication and division, and the few placed below it.
+    switch (code) {
+    case 0x83: // f with hook
+    case 0x8A: // S caron
+    case 0x8C: // OE
+    case 0x8E: // Z caron
+    case 0x9A: // s caron
+    case 0x9C: // oe
+    case 0x9E: // z caron
+    case 0x9F: // Y diaeresis
+    case 0xAA: // feminine ordinal
+    case 0xB5: // micro
+    case 0xBA: // masculine ordinal
+        return true;
+    default:
+        return code >= 0xC0 && code != 0xD7 && code != 0xF7;
+    }
+}

@@ -50,8 +50,14 @@ extern const std::array<uint8_t, 256> TextCharIndex;
 extern const std::array<uint8_t, 256> MathCharIndex;
 
 // The record of a character byte held by a component of the given font kind (the component's
-// style id). The infix lexer and the LaTeX writer, which always go through MathCharIndex, index
-// CharTable themselves.
+// style id). The LaTeX writer, which always goes through MathCharIndex, indexes CharTable
+// itself.
 inline const CharInfo& CharInfoFor(uint8_t code, int32_t fontKind) {
     return CharTable[fontKind == kMathFontKind ? MathCharIndex[code] : TextCharIndex[code]];
 }
+
+// Whether a byte of a text font is a letter beyond ASCII (e-acute, sharp s, oe and the like).
+// The table cannot tell: the index such a letter shares may hold a sign of the math font (e-acute
+// shares its index with the capital pi). Such a letter joins a name as the ASCII letters do,
+// and a name keeps it as this byte.
+bool IsTextFontLetter(uint8_t code);

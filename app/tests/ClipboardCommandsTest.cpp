@@ -18,6 +18,7 @@
 #include "document/ParaComp.h"
 #include "document/ParaStyle.h"
 #include "document/TessaryDoc.h"
+#include "mathbox/CharTable.h"
 #include "mathbox/MathBoxes.h"
 #include "mathbox/MathGlyphMap.h"
 #include "mathbox/actions/EditActions.h"
@@ -181,6 +182,18 @@ TEST(ClipboardTextTest, SymbolsOfOtherProgramsComeInAsTheyShow) {
     }
 }
 
+// A letter of the code page beyond ASCII, typed or pasted into an equation, takes the plain
+// text face, where the kernel's answers show the letters of its names too.
+TEST(ClipboardTextTest, LettersBeyondAsciiTakeTheTextFaceInAnEquation) {
+    for (int b = 0x80; b < 256; ++b) {
+        const auto code = static_cast<uint8_t>(b);
+        if (!IsTextFontLetter(code)) continue;
+        const std::optional<clipboard::PlacedCharacter> placed =
+            clipboard::PlaceCharacter(platform::Cp1252ToUnicode(code), kMathFace);
+        EXPECT_EQ(placed, (clipboard::PlacedCharacter{kPlainFace, code})) << b;
+    }
+}
+
 // Another program's text with symbols pasted into an equation: the symbols in the math face as
 // the Symbols bar types them, what no face shows left out with a message naming it; copied
 // again, the text reads as it came, less what was left out.
@@ -236,11 +249,7 @@ TEST_F(ClipboardCommandsTest, CopiedMathReadsAsShownInThePlatformsText) {
         for (char32_t glyph : shown)
             ASSERT_TRUE(Router().Run(SymbolCommand(glyph))) << std::hex << uint32_t(glyph);
     };
-    // Each character as a key that types it, as a keyboard with that key sends it.
-    auto type = [&](const QString& keys) {
-        for (QChar key : keys)
-            QTest::sendKeyEvent(QTest::Click, view, Qt::Key_unknown, QString(key), Qt::NoModifier);
-    };
+    auto type = [&](const QString& keys) { TypeKeys(view, keys); };
     auto run = [&](int32_t id) { ASSERT_TRUE(Router().Run(id)) << id; };
     // One paragraph (an equation, as a new document starts) holding a list of characters of the
     // math face, or a box.

@@ -102,6 +102,11 @@ TEST_F(NotebookExportAppTest, FormulasGoInTheKernelsSyntaxWithEveryLetter) {
          },
          "\\(x <= \\:03bb\\)"},
         {"an equation", [&] { Type("a=b"); }, "\\(a == b\\)"},
+        // Typed letters with accents are the text face's, whose bytes in the math face are
+        // capital Greek letters.
+        {"names with letters with accents",
+         [&] { shelltest::TypeKeys(view, QStringLiteral(u"caf\u00E9+\u00FC")); },
+         "\\(caf\\:00e9 + \\:00fc\\)"},
         {"a fraction",
          [&] {
              Element(cmd::kElementFraction);

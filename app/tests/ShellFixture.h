@@ -302,6 +302,13 @@ inline void ClickInto(QWidget* widget) {
     QCoreApplication::processEvents();
 }
 
+// Each character as a key that types it, as a keyboard with that key sends it (the test
+// library's own typing takes Latin-1 letters only, and only those it has keys for).
+inline void TypeKeys(QWidget* widget, const QString& keys) {
+    for (const QChar key : keys)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(key), Qt::NoModifier);
+}
+
 // Where the pictures a person should look at go: the build's test output folder.
 inline QString OutputPath(const QString& name) {
     QDir().mkpath(QStringLiteral(TESSARY_TEST_OUTPUT));

@@ -199,12 +199,44 @@ TEST_F(LeafNodes, DigitLimitRoundsOnlyFractionDigits) {
 // Names of their own go out in the link's character form, as the function head and as the
 // symbol alike.
 TEST_F(LeafNodes, OwnNamesAreConvertedInEveryForm) {
-    SymbolNode symbol(NodeSource(), std::string("a\xB5"));
-    EXPECT_EQ(Own(symbol), "a\\:03BC");
+    SymbolNode symbol(NodeSource(), std::string("a\xA8"));
+    EXPECT_EQ(Own(symbol), "a\\:03B1");
     symbol.PutHead(link, 0);
-    EXPECT_EQ(ReadBack(), "a\\:03BC[]");
+    EXPECT_EQ(ReadBack(), "a\\:03B1[]");
     symbol.PutStandardHead(link, 0);
-    EXPECT_EQ(ReadBack(), "a\\:03BC[]");
+    EXPECT_EQ(ReadBack(), "a\\:03B1[]");
+    // A letter of the text face is itself, not the math face's character of the same byte.
+    SymbolNode letter(NodeSource(), std::string("\xE9"));
+    EXPECT_EQ(Own(letter), "\\351");
+}
+
+// A name's letters beyond ASCII show in the text face that holds them; its other characters
+// (a Greek letter the kernel named a symbol with) in the math face, as its ASCII letters.
+TEST_F(LeafNodes, OwnNamesShowEachCharacterInTheFaceThatHoldsIt) {
+    const struct {
+        const char* name;
+        std::string symbol;
+        std::string faces;
+    } rows[] = {
+        {"ASCII", "x1", "33"},
+        {"e-acute after ASCII letters", "caf\xE9", "3330"},
+        {"u-diaeresis, sharp s, n-tilde", "\xFC\xDF\xF1", "000"},
+        {"alpha, as the link reader stores it", "a\xA8", "33"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SymbolNode symbol(NodeSource(), row.symbol);
+        BoxList shown;
+        symbol.BuildBoxes(shown, 1);
+        std::string faces;
+        std::string codes;
+        for (int32_t i = 0; i < shown.Count(); ++i) {
+            faces += static_cast<char>('0' + shown.At(i)->GetStyleId());
+            codes += static_cast<char>(shown.At(i)->GetCharCode());
+        }
+        EXPECT_EQ(faces, row.faces);
+        EXPECT_EQ(codes, row.symbol);
+    }
 }
 
 TEST_F(LeafNodes, SymbolsTakeTheirPrecedenceFromTheTable) {

@@ -1,8 +1,12 @@
 #include "expr/LinkString.h"
 
 #include "corvinet/corvinet.h"
+#include "mathbox/CharTable.h"
+#include "platform/Cp1252.h"
 
 #include <gtest/gtest.h>
+
+#include <QChar>
 
 #include <string>
 #include <vector>
@@ -43,9 +47,9 @@ const Received kReceived[] = {
     {"private backslash forms", u"\uF7C0\uF7C1\uF7CB\uF7CC", "\\)\\!\\+\\/", "\\)\\!\\+\\/"},
     {"private code without a form", u"x\uF7C4y", "x\\y", "x\\y"},
     {"private code past the forms", u"\uF7D5", "\\", "\\"},
-    // The internal code of e-acute is the math font's capital pi, and the kernel's e-acute has
-    // no code of its own: the escaped form keeps it.
-    {"Latin letter", u"caf\u00E9\u03A0", "caf*\xE9", "caf\\:00e9\\:03a0"},
+    // The internal code of e-acute is the math font's capital pi: the kernel's e-acute is the
+    // text font's letter, and the capital pi the byte the math font draws it with.
+    {"Latin letter", u"caf\u00E9\u03A0", "caf\xE9\xE9", "caf\\:00e9\\:03a0"},
     {"character no code stands for", u"\u4E00!", "*!", "\\:4e00!"},
     {"Greek capital gamma of the math font", u"\u0393", "\xFB", "\\:0393"},
     {"curly quotes", u"\u201Cx\u2019", "\x93x\x92", "\\:201cx\\:2019"},
@@ -79,7 +83,7 @@ TEST(LinkString, SendsProgramTextAsUnicode) {
     EXPECT_EQ(ConvertToLinkString(""), "");
     EXPECT_EQ(Characters(ConvertToLinkString("x+1")), u"x+1");
     EXPECT_EQ(Characters(ConvertToLinkString("\x93q\x94")), u"\u201Cq\u201D");
-    EXPECT_EQ(Characters(ConvertToLinkString("\xE9")), u"\u03A0");
+    EXPECT_EQ(Characters(ConvertToLinkString("\xE9")), u"\u00E9");
     // Heads of the symbol table are in internal codes: alpha goes out as the Greek letter.
     EXPECT_EQ(Characters(ConvertInternalToLinkSymbol("\xAC")), u"\u03B1");
     EXPECT_EQ(Characters(ConvertInternalToLinkSymbol("\x9E")), u"\u0393");
@@ -116,6 +120,45 @@ TEST(LinkString, EveryByteRoundTrips) {
         if (ConvertLinkString(ConvertToLinkString(text)) != text) changed.push_back(b);
     }
     EXPECT_EQ(changed, (std::vector<int>{0x81, 0x90, 0xAD}));
+}
+
+// The letters of the code page beyond ASCII: the letters Unicode names as such, but the
+// spacing circumflex (a modifier letter), which is an accent.
+TEST(LinkString, TextFontLettersAreTheCodePagesLetters) {
+    for (int b = 0; b < 256; ++b) {
+        const QChar c(platform::Cp1252ToUnicode(static_cast<uint8_t>(b)));
+        const bool letter = b >= 0x80 && c.isLetter() && c.category() != QChar::Letter_Modifier;
+        EXPECT_EQ(IsTextFontLetter(static_cast<uint8_t>(b)), letter) << b;
+    }
+}
+
+// A letter of a text font goes to the kernel as itself and comes back as itself, in names and
+// in strings, though the internal code it shares stands for a sign of the math font.
+TEST(LinkString, TextFontLettersTravelAsThemselves) {
+    const struct {
+        const char* name;
+        std::string program;
+        std::u16string link;
+    } rows[] = {
+        {"e-acute, whose code is the capital pi", "caf\xE9", u"caf\u00E9"},
+        {"u-diaeresis, whose code is the capital xi",
+         "\xFC"
+         "ber",
+         u"\u00FCber"},
+        {"sharp s, whose code is the section sign",
+         "Stra\xDF"
+         "e",
+         u"Stra\u00DFe"},
+        {"n-tilde, whose code is tau", "ni\xF1o", u"ni\u00F1o"},
+        {"o-e and y-diaeresis", "\x9C\x9F", u"\u0153\u0178"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Characters(ConvertToLinkSymbol(row.program)), row.link);
+        EXPECT_EQ(Characters(ConvertToLinkString(row.program)), row.link);
+        EXPECT_EQ(ConvertLinkSymbol(LinkText(row.link)), row.program);
+        EXPECT_EQ(ConvertLinkString(LinkText(row.link)), row.program);
+    }
 }
 
 TEST(LinkString, UnknownCharactersFindTheStar) {

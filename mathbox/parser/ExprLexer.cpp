@@ -5,10 +5,12 @@
 #include "document/TextComp.h"
 #include "expr/FunctionNode.h"
 #include "expr/LeafNodes.h"
+#include "expr/LinkString.h"
 #include "expr/symbols/BuiltinNames.h"
 #include "expr/symbols/SymbolTable.h"
 #include "mathbox/CharTable.h"
 #include "mathbox/parser/ExprServices.h"
+#include "platform/Cp1252.h"
 
 #include <charconv>
 #include <string>
@@ -28,8 +30,22 @@ constexpr const char* kCapitalNameMessage =
     "starting with a capital letter or $ that is longer than 2 letters.\nAs a security "
     "precaution, only built-in functions may violate this rule.";
 
-const CharInfo& InfoOf(int32_t code) {
-    return CharTable[MathCharIndex[static_cast<uint8_t>(code)]];
+// A character read as nothing the parser knows: it ends the parse as an unknown character.
+constexpr CharInfo kUnreadable{};
+
+// The record a character of the given font kind reads with. Each face is read through its own
+// map. Beyond ASCII the index space is shared by what the two faces show, and its records hold
+// the math face's signs: e-acute of a text face has the index of the math face's capital pi.
+// So a text-face letter there reads as a letter, and any other text-face character takes its
+// index's sign only where the kernel is sent that very character for it (plus-minus does, the
+// euro, whose index is infinity's, does not).
+CharInfo ReadingOf(uint8_t code, int32_t face) {
+    static constexpr CharInfo kLetter{CC_LETTER, "", "", 0, 0};
+    if (face == kMathFontKind || code < 0x7F) return CharInfoFor(code, face);
+    if (IsTextFontLetter(code)) return kLetter;
+    const uint8_t index = TextCharIndex[code];
+    return InternalUnicode(index) == platform::Cp1252ToUnicode(code) ? CharTable[index]
+                                                                     : kUnreadable;
 }
 
 bool IsDigit(int32_t code) {
@@ -68,6 +84,12 @@ int32_t ExprLexer::CharAt(int32_t position) const {
     return item->GetCharCode();
 }
 
+CharInfo ExprLexer::ReadingAt(int32_t position) const {
+    const int32_t code = CharAt(position);
+    if (code < 0) return kUnreadable;
+    return ReadingOf(static_cast<uint8_t>(code), m_source->GetAt(position)->GetStyleId());
+}
+
 int32_t ExprLexer::Next(TokenValue& value) {
     value = TokenValue{};
     try {
@@ -90,11 +112,11 @@ int32_t ExprLexer::Read(TokenValue& value) {
 
     const int32_t code = CharAt(m_pos);
     if (code < 0) return ReadBox(m_source->GetAt(m_pos), value);
-    const CharInfo& info = InfoOf(code);
+    const CharInfo info = ReadingAt(m_pos);
     if (info.charClass == CC_LETTER) return ReadName(value);
     if (IsDigit(code) || code == '.') return ReadNumber(value);
     if (code == '"') return ReadString(value);
-    return ReadSign(static_cast<uint8_t>(code), value);
+    return ReadSign(info, value);
 }
 
 int32_t ExprLexer::ReadBox(TextComp* box, TokenValue& value) {
@@ -123,7 +145,7 @@ int32_t ExprLexer::ReadName(TokenValue& value) {
     std::string name;
     while (m_pos < m_end && name.size() < kMaxText) {
         const int32_t code = CharAt(m_pos);
-        if (code < 0 || !(InfoOf(code).charClass == CC_LETTER || IsDigit(code))) break;
+        if (code < 0 || !(ReadingAt(m_pos).charClass == CC_LETTER || IsDigit(code))) break;
         name.push_back(static_cast<char>(code));
         ++m_pos;
     }
@@ -228,8 +250,7 @@ int32_t ExprLexer::ReadString(TokenValue& value) {
     return token::kString;
 }
 
-int32_t ExprLexer::ReadSign(uint8_t code, TokenValue& value) {
-    const CharInfo& info = InfoOf(code);
+int32_t ExprLexer::ReadSign(const CharInfo& info, TokenValue& value) {
     value.src = Run(m_pos, m_pos + 1);
     ++m_pos;
     const SymbolRow* symbol = BuiltinSymbol(info.symbolIndex);

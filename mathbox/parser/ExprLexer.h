@@ -10,6 +10,7 @@
 #include <exception>
 
 class CompList;
+struct CharInfo;
 
 // The parser's terminal codes.
 namespace token {
@@ -86,11 +87,13 @@ private:
     int32_t ReadName(TokenValue& value);
     int32_t ReadNumber(TokenValue& value);
     int32_t ReadString(TokenValue& value);
-    int32_t ReadSign(uint8_t code, TokenValue& value);
+    int32_t ReadSign(const CharInfo& info, TokenValue& value);
     int32_t Refuse(const char* message, const NodeSource& where, TokenValue& value);
     NodeSource Run(int32_t first, int32_t last) const;
     // The character code at a position, or -1 for a box or a position past the stretch.
     int32_t CharAt(int32_t position) const;
+    // What the character at a position reads as, in the face it is shown in.
+    CharInfo ReadingAt(int32_t position) const;
 
     CompList* m_source = nullptr;
     int32_t m_start = 1;

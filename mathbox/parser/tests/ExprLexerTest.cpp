@@ -63,6 +63,39 @@ TEST_F(ParseTest, MathFontSignsGiveTheirTokens) {
     EXPECT_EQ(Parse(greek), "Times(alpha, alpha)");
 }
 
+// A character of a text face reads as what it shows. The math face's bytes of the same numbers
+// are other characters: 0xE9 is e-acute in a text face and the capital pi in the math face.
+TEST_F(ParseTest, TextFaceCharactersReadAsTheyShow) {
+    const BuiltLine rows[] = {
+        {"e-acute twice", [](Line& l) { l.Text("\xE9").Type("+").Text("\xE9"); },
+         "Plus(\xE9, \xE9)"},
+        {"one name of both faces' letters", [](Line& l) { l.Type("caf").Text("\xE9"); }, "caf\xE9"},
+        {"a name going on with a digit", [](Line& l) { l.Text("\xFC").Type("2"); },
+         "\xFC"
+         "2"},
+        {"sharp s squared", [](Line& l) { l.Text("\xDF").Type("^2"); }, "Power(\xDF, 2)"},
+        {"n-tilde beside a letter", [](Line& l) { l.Text("\xF1").Type(" x"); }, "Times(\xF1, x)"},
+        {"the math face's capital pi", [](Line& l) { l.Code(0xE9).Type("+").Code(0xE9); },
+         "Plus(capPi, capPi)"},
+        {"the math face's Greek letter between text letters",
+         [](Line& l) { l.Text("\xE9").Code(MathByteOf(172)).Text("\xE9"); },
+         "Times(\xE9, alpha, \xE9)"},
+        // The kernel gets plus-minus for the index the text face shows it at.
+        {"a text face's plus-minus", [](Line& l) { l.Type("a").Text("\xB1").Type("b"); },
+         "Plus(a, Times(PM, b))"},
+    };
+    ExpectTrees(rows);
+
+    // The text face's euro shares its index with infinity, its dagger with the capital delta:
+    // neither is a character of an expression.
+    for (const char* sign : {"\x80", "\x86"}) {
+        Line line;
+        line.Type("2").Text(sign);
+        EXPECT_EQ(Parse(line), "Error") << int(uint8_t(*sign));
+        EXPECT_EQ(errorCode, ExprLexer::kUnknownCharacter);
+    }
+}
+
 TEST_F(ParseTest, AMinusBeforeABoxOrTheEndIsAMinus) {
     Line line;
     line.Type("a-").Box(SymbolNode::FromName("b"));

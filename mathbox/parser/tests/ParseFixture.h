@@ -119,6 +119,13 @@ public:
             m_list.Append(gGlyphSource->GetGlyph(kMathGlyphFace, static_cast<uint8_t>(c)));
         return *this;
     }
+    // Adds glyphs of the plain text face, where a letter with an accent typed into an equation
+    // goes.
+    Line& Text(std::string_view text) {
+        for (char c : text)
+            m_list.Append(gGlyphSource->GetGlyph(kTextGlyphFace, static_cast<uint8_t>(c)));
+        return *this;
+    }
     Line& Code(uint8_t code) {
         m_list.Append(gGlyphSource->GetGlyph(kMathGlyphFace, code));
         return *this;
