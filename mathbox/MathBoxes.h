@@ -263,23 +263,23 @@ public:
 
 // --- Radicals, integrals, sums, products and limits ---
 
-// Radicand (list 1) and index (list 2). A root the person makes has an index slot, framed on
-// the window while it is empty. A square root the kernel answers has none: its index list stays
-// empty, takes no room, draws nothing and is never entered by the caret. Files hold no word
-// for it, so a square root read back has its slot again.
+// Radicand (list 1) and index (list 2). An empty index has no slot: it takes no room and draws
+// nothing, on the window as in print and pictures, however the root was made; so a root shows
+// the same before a save and after the file is opened again, whose record says nothing of how
+// the root came about. The caret still enters an empty index from the radicand upwards, which is
+// how any root is given one; steps left and right pass through the index once it holds
+// something.
 class SqrtComp final : public MultiListComp {
 public:
     SqrtComp();
     SqrtComp(CompArray radicand, CompArray index);
-    // A square root without an index slot.
-    explicit SqrtComp(CompArray radicand);
 
     OwnedComponent Clone() const override;
     TypeTag GetTypeTag() const override { return tags::Radical; }
     CompList* ListRightOf(const CompList* from) const override;
     CompList* ListLeftOf(const CompList* from) const override;
-    CompList* ListAbove(const CompList* from) const override;
-    CompList* ListBelow(const CompList* from) const override;
+    CompList* ListAbove(const CompList* from) const override { return Step(from, 1, 2); }
+    CompList* ListBelow(const CompList* from) const override { return Step(from, 2, 1); }
     bool SelectsOnInsert() const override { return true; }
     bool IsPositionTarget() const override { return true; }
     void SetSizeLevel(uint8_t level) override;
@@ -289,15 +289,13 @@ public:
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
 
-    // False for a kernel's square root, whose index has no slot.
-    bool HasIndexSlot() const;
-
 private:
     void PlaceLists(Point point) override;
     // The index's right edge, at least u.
     int32_t IndexWidth(int32_t u) const;
-    // Whether the caret may enter the index: it has a slot, or something in it.
-    bool IndexReachable() const;
+    // Whether horizontal steps pass through the index coming from `from`: it holds something, or
+    // the caret stands in it already.
+    bool StepsThroughIndex(const CompList* from) const;
 };
 
 // Integrand (1), variable (2), lower bound (3), upper bound (4).

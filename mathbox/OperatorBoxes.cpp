@@ -28,49 +28,30 @@ uint8_t Smaller(uint8_t level, int32_t steps) {
 
 // --- SqrtComp ---
 
-SqrtComp::SqrtComp() : MultiListComp(2, {}) {
-    SetSizeLevel(0);
-}
+SqrtComp::SqrtComp() : SqrtComp(CompArray(), CompArray()) {}
 
 SqrtComp::SqrtComp(CompArray radicand, CompArray index)
     : MultiListComp(2, Lists(std::move(radicand), std::move(index))) {
-    SetSizeLevel(0);
-}
-
-SqrtComp::SqrtComp(CompArray radicand) : SqrtComp(std::move(radicand), CompArray()) {
-    // Mode 0: the empty index's placeholder run measures nothing and draws nothing.
+    // Mode 0: an empty index's placeholder run measures nothing and draws nothing.
     GetList(2)->SetOwner(this, 0);
+    SetSizeLevel(0);
 }
 
 OwnedComponent SqrtComp::Clone() const {
     std::vector<CompArray> lists = CopyLists();
-    auto* copy = new SqrtComp(std::move(lists[0]), std::move(lists[1]));
-    copy->GetList(2)->SetOwner(copy, GetList(2)->GetPlaceholderMode());
-    return OwnedComponent(copy);
+    return OwnedComponent(new SqrtComp(std::move(lists[0]), std::move(lists[1])));
 }
 
-bool SqrtComp::HasIndexSlot() const {
-    return GetList(2)->GetPlaceholderMode() != 0;
-}
-
-bool SqrtComp::IndexReachable() const {
-    return HasIndexSlot() || GetList(2)->GetCount() != 0;
+bool SqrtComp::StepsThroughIndex(const CompList* from) const {
+    return GetList(2)->GetCount() != 0 || from == GetList(2);
 }
 
 CompList* SqrtComp::ListRightOf(const CompList* from) const {
-    return IndexReachable() ? NextIn(from, {1, 2}) : NextIn(from, {1});
+    return StepsThroughIndex(from) ? NextIn(from, {1, 2}) : NextIn(from, {1});
 }
 
 CompList* SqrtComp::ListLeftOf(const CompList* from) const {
-    return IndexReachable() ? NextIn(from, {2, 1}) : NextIn(from, {1});
-}
-
-CompList* SqrtComp::ListAbove(const CompList* from) const {
-    return IndexReachable() ? Step(from, 1, 2) : nullptr;
-}
-
-CompList* SqrtComp::ListBelow(const CompList* from) const {
-    return Step(from, 2, 1);
+    return StepsThroughIndex(from) ? NextIn(from, {2, 1}) : NextIn(from, {1});
 }
 
 void SqrtComp::SetSizeLevel(uint8_t level) {

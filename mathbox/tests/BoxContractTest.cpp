@@ -68,8 +68,6 @@ TEST_F(BoxContractTest, KernelTextAndLatex) {
         {"placeholder", [] { return Make<MissComp>(); }, "missing", "\\bowtie "},
         {"square root", [] { return Make<SqrtComp>(Math("x"), Math("")); }, "sqrt(x)",
          "\\sqrt<{x}>"},
-        {"square root without a slot", [] { return Make<SqrtComp>(Math("x")); }, "sqrt(x)",
-         "\\sqrt<{x}>"},
         {"root with a sum index", [] { return Make<SqrtComp>(Math("x"), Math("n+1")); },
          "(x)^1/n+1", "\\sqrt[<n+1>]<{x}>"},
         {"integral", [] { return Make<InteComp>(Math("f"), Math("x")); }, "\xBD f dx",
@@ -122,12 +120,13 @@ TEST_F(BoxContractTest, CaretPathsThroughEachStructure) {
         {"fraction", [] { return Make<FracComp>(); }, "12", "21", "2>1 ", "1>2 "},
         {"power", [] { return Make<ExpoComp>(); }, "1", "1", "", ""},
         {"parentheses", [] { return Make<ParenComp>(); }, "1", "1", "", ""},
-        {"radical", [] { return Make<SqrtComp>(); }, "12", "21", "1>2 ", "2>1 "},
-        // The kernel's square root has no index to enter, and its copy has none either; a caret
-        // that stood in it all the same could still leave it downwards.
-        {"square root without a slot", [] { return Make<SqrtComp>(Math("2")); }, "1", "1", "",
-         "2>1 "},
-        {"a copy of it", [] { return Make<SqrtComp>(Math("2"))->Clone(); }, "1", "1", "", "2>1 "},
+        // Steps left and right pass an empty index by; Up from the radicand enters it all the
+        // same, and once it holds something they pass through it.
+        {"square root", [] { return Make<SqrtComp>(); }, "1", "1", "1>2 ", "2>1 "},
+        {"a copy of it", [] { return Make<SqrtComp>(Math("2"), Math(""))->Clone(); }, "1", "1",
+         "1>2 ", "2>1 "},
+        {"root with an index", [] { return Make<SqrtComp>(Math("2"), Math("3")); }, "12", "21",
+         "1>2 ", "2>1 "},
         {"integral", [] { return Make<InteComp>(); }, "1234", "4321", "1>4 3>1 ", "1>3 4>1 "},
         {"sum", [] { return Make<SumComp>(); }, "12", "21", "1>2 ", "2>1 "},
         {"limit", [] { return Make<LimitComp>(); }, "1", "1", "", ""},
@@ -242,8 +241,7 @@ TEST_F(BoxContractTest, StoredRecordsAndReload) {
         {"placeholder", [] { return Make<MissComp>(); }, "Miss", {}},
         {"radical", [] { return Make<SqrtComp>(Math("x"), Math("3")); }, "Sqrt",
          Join({Chars("x"), Chars("3")})},
-        // A square root without an index slot is stored as any radical: files keep their form.
-        {"square root without a slot", [] { return Make<SqrtComp>(Math("x")); }, "Sqrt",
+        {"square root", [] { return Make<SqrtComp>(Math("x"), Math("")); }, "Sqrt",
          Join({Chars("x"), Empty()})},
         {"integral: integrand, variable, upper, lower",
          [] { return Make<InteComp>(Math("f"), Math("x"), Math("b"), Math("a")); }, "Inte",
