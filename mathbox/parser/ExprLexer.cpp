@@ -3,6 +3,7 @@
 #include "document/CompList.h"
 #include "document/DocumentHost.h"
 #include "document/TextComp.h"
+#include "expr/CalculusNodes.h"
 #include "expr/FunctionNode.h"
 #include "expr/LeafNodes.h"
 #include "expr/symbols/BuiltinNames.h"
@@ -31,6 +32,11 @@ constexpr const char* kCapitalNameMessage =
 const CharInfo& InfoOf(int32_t code) {
     return CharTable[MathCharIndex[static_cast<uint8_t>(code)]];
 }
+
+// Primes after an operand count the order of its derivative, as they do in a superscript: f''
+// is the second derivative of f.
+constexpr int32_t kPrime = 183;
+constexpr int32_t kDoublePrime = 242;
 
 bool IsDigit(int32_t code) {
     return code >= '0' && code <= '9';
@@ -90,6 +96,7 @@ int32_t ExprLexer::Read(TokenValue& value) {
 
     const int32_t code = CharAt(m_pos);
     if (code < 0) return ReadBox(m_source->GetAt(m_pos), value);
+    if (code == kPrime || code == kDoublePrime) return ReadPrimes(value);
     const CharInfo& info = InfoOf(code);
     if (info.charClass == CC_LETTER) return ReadName(value);
     if (IsDigit(code) || code == '.') return ReadNumber(value);
@@ -162,6 +169,18 @@ int32_t ExprLexer::ReadName(TokenValue& value) {
     }
     value.node = new SymbolNode(where, row);
     return symbol->precedence;
+}
+
+int32_t ExprLexer::ReadPrimes(TokenValue& value) {
+    const int32_t first = m_pos;
+    int32_t order = 0;
+    for (int32_t code = CharAt(m_pos); code == kPrime || code == kDoublePrime;
+         code = CharAt(++m_pos))
+        order += code == kPrime ? 1 : 2;
+    value.src = Run(first, m_pos);
+    value.node =
+        new DerivativeNode(value.src, std::make_unique<MachineIntegerNode>(value.src, order));
+    return value.node->Precedence();
 }
 
 int32_t ExprLexer::ReadNumber(TokenValue& value) {

@@ -84,6 +84,7 @@ private:
     int32_t Read(TokenValue& value);
     int32_t ReadBox(TextComp* box, TokenValue& value);
     int32_t ReadName(TokenValue& value);
+    int32_t ReadPrimes(TokenValue& value);
     int32_t ReadNumber(TokenValue& value);
     int32_t ReadString(TokenValue& value);
     int32_t ReadSign(uint8_t code, TokenValue& value);
