@@ -7,6 +7,7 @@
 #include "document/LatexWriter.h"
 #include "document/Layout.h"
 #include "document/ListParser.h"
+#include "document/ListText.h"
 #include "document/RunFactory.h"
 #include "document/TextComp.h"
 #include "mathbox/CharTable.h"
@@ -461,8 +462,7 @@ void CompList::WriteLatex(LatexWriter& writer, bool withBraces, bool alignMode) 
 }
 
 void CompList::WriteKernelInput(OutBuffer& out) {
-    for (TextComp* child : Items())
-        child->WriteText(out);
+    WriteListText(*this, 1, GetCount() + 1, out);
 }
 
 void CompList::Write(DocStream& stream) const {

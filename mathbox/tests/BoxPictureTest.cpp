@@ -50,7 +50,8 @@ const std::vector<std::pair<const char*, Maker>>& Outers() {
          [](CompArray in) {
              return Make<InteComp>(std::move(in), Math("x"), Inner(1), Math("0"));
          }},
-        {"sum", [](CompArray in) { return Make<SumComp>(Math("n"), std::move(in)); }},
+        // An empty upper limit: a slot framed on the window only.
+        {"sum", [](CompArray in) { return Make<SumComp>(Math(""), std::move(in)); }},
         {"product", [](CompArray in) { return Make<ProdComp>(Inner(0), std::move(in)); }},
         {"limit", [](CompArray in) { return Make<LimitComp>(std::move(in)); }},
     };

@@ -609,7 +609,8 @@ TEST_F(ClipboardTest, LinksAndPicturesTravelThroughThePrivateFormat) {
     const auto* picture = static_cast<const MetaPictComp*>(B(1)->GetAt(2));
     ASSERT_EQ(picture->GetTypeTag(), tags::Metafile);
     EXPECT_EQ(picture->GetSize().height, 4);
-    EXPECT_EQ(port.Text(), "seepicture");
+    // The picture reads as the symbol "picture", a word of its own beside the link's text.
+    EXPECT_EQ(port.Text(), "see picture");
 }
 
 } // namespace
