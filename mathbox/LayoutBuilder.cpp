@@ -230,13 +230,27 @@ std::vector<std::unique_ptr<Layout>> LayoutBuilder::ScanRuns(std::vector<bool>& 
         input.push_back(std::move(current));
         afterName.push_back(currentAfterName);
     };
+    const Fences fences(*m_list);
     for (int32_t i = 1; i <= m_list->GetCount(); ++i) {
         TextComp* child = m_list->GetAt(i);
         const bool isChar = !child->IsNotChar();
-        const bool added = current != nullptr && isChar &&
+        const int32_t opens = fences.OpenBefore(i);
+        const bool added = current != nullptr && isChar && opens == 0 &&
                            current->AddChar(child->GetCharCode(), child->GetStyleId());
         if (!added) {
             if (current != nullptr) finish();
+            // A bracket around a power raised again starts where its base does: no name runs on
+            // into it.
+            if (fences.ClosesBefore(i)) {
+                current = BuilderRuns().NewFence(m_list, i, false);
+                finish();
+            }
+            for (int32_t k = 0; k < opens; ++k) {
+                current = BuilderRuns().NewFence(m_list, i, true);
+                currentAfterName = false;
+                finish();
+                inName = false;
+            }
             currentAfterName = inName;
             current = NewRunFor(BuilderRuns(), m_list, i, child);
         }
@@ -413,6 +427,12 @@ bool LayoutBuilder::BreaksAfter(int32_t q) const {
 bool LayoutBuilder::SplitsOperand(const std::vector<std::unique_ptr<Layout>>& input,
                                   int32_t k) const {
     const Layout& run = *input[k];
+    // A bracket around a power raised again keeps to what it encloses.
+    if ((run.GetTypeTag() == FenceLayout::kTag &&
+         !static_cast<const FenceLayout&>(run).IsOpening()) ||
+        (input[k - 1]->GetTypeTag() == FenceLayout::kTag &&
+         static_cast<const FenceLayout&>(*input[k - 1]).IsOpening()))
+        return true;
     if (run.GetTypeTag() == tags::StructureRun) {
         const TypeTag tag = static_cast<const StructureLayout&>(run).GetComponent()->GetTypeTag();
         return tag == tags::Exponent || tag == tags::Subscript;

@@ -345,6 +345,26 @@ bool PlaceholderLayout::PosFromPoint(DocPos& out, Point, bool) {
     return true;
 }
 
+void FenceLayout::Measure() {
+    gDrawPort->SetFace(kMathFontKind);
+    SetMeasured(gDrawPort->MeasureChar(m_code));
+}
+
+void FenceLayout::Draw() {
+    gDrawPort->SetFace(kMathFontKind);
+    gDrawPort->MoveTo(m_origin);
+    gDrawPort->DrawChar(m_code);
+}
+
+bool FenceLayout::PosFromPoint(DocPos& out, Point, bool) {
+    out.SetAt(m_list, m_start);
+    return true;
+}
+
+bool FenceLayout::IsSame(const Layout& other, int32_t shift) const {
+    return Layout::IsSame(other, shift) && static_cast<const FenceLayout&>(other).m_code == m_code;
+}
+
 void GrayLayout::Measure() {
     SetMeasured(gDrawPort->GetGrayBox());
 }

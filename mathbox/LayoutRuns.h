@@ -224,6 +224,35 @@ private:
     int32_t m_shown;
 };
 
+// A bracket the list does not hold, drawn around a power raised again so that (x^2)^3 does not
+// look like x^(2^3) (document/ListText.h). It stands before element `start` and holds none.
+class FenceLayout final : public Layout {
+public:
+    // The run kind's own tag: no stored record names it.
+    static constexpr TypeTag kTag{"fncL"};
+
+    FenceLayout(CompList* list, int32_t start, bool opening)
+        : Layout(start), m_list(list), m_code(opening ? '(' : ')') {}
+    void Measure() override;
+    void Draw() override;
+    bool ContainsIndex(int32_t) const override { return false; }
+    int32_t GetEnd() const override { return m_start; }
+    bool PosFromPoint(DocPos& out, Point point, bool nearest) override;
+    bool IsSame(const Layout& other, int32_t shift) const override;
+    // A line may start before an opening bracket that follows a blank, as before a word; never
+    // before a closing one, which keeps to the power it closes.
+    bool CanBreakBefore(const Layout& other) const override {
+        return m_code == '(' && other.GetTypeTag() == tags::SpaceRun;
+    }
+    TypeTag GetTypeTag() const override { return kTag; }
+
+    bool IsOpening() const { return m_code == '('; }
+
+private:
+    CompList* m_list;
+    uint8_t m_code;
+};
+
 // A list too wide to show, as one gray bar that stands for every position in it.
 class GrayLayout final : public Layout {
 public:
