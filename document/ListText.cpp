@@ -153,7 +153,9 @@ NameRole LineText::NameAt(int32_t i, int32_t end) const {
 }
 
 int32_t LineText::FactorEnd(int32_t i, int32_t to) const {
-    const Item item = ItemAt(SkipBlanks(i, to), to);
+    const int32_t start = SkipBlanks(i, to);
+    if (start == to) return i; // nothing follows: the derivative takes no factor
+    const Item item = ItemAt(start, to);
     if (item.end > item.atomEnd || NameAt(item.start, item.atomEnd) == NameRole::kPlain)
         return item.end;
     const int32_t argument = ArgumentAt(item.end, to);
