@@ -4,7 +4,6 @@
 // another program reads.
 
 #include "ParseFixture.h"
-#include "document/MemoryStream.h"
 #include "document/OutBuffer.h"
 #include "expr/tests/TreeChecks.h"
 #include "mathbox/DerivativeBoxes.h"
@@ -13,19 +12,13 @@
 #include "mathbox/MatrixBox.h"
 #include "mathbox/PiecewiseBox.h"
 #include "mathbox/TableBox.h"
+#include "mathbox/tests/BoxText.h"
 
 #include <regex>
 #include <vector>
 
 namespace parsetest {
 namespace {
-
-CompArray Glyphs(std::string_view text) {
-    CompArray array;
-    for (char c : text)
-        array.Add(OwnedComponent(gGlyphSource->GetGlyph(kMathGlyphFace, static_cast<uint8_t>(c))));
-    return array;
-}
 
 void Fill(CompList* list, std::string_view text) {
     list->InsertArrayAt(Glyphs(text), 1);
@@ -58,12 +51,7 @@ class CopiedTextTest : public ParseTest {
 protected:
     // The line's text as a copy writes it.
     static std::string Copied(CompList& list) {
-        std::vector<uint8_t> bytes(4096);
-        MemoryStream memory(bytes.data(), static_cast<int32_t>(bytes.size()));
-        OutBuffer out(memory);
-        list.WriteKernelInput(out);
-        out.Flush();
-        return std::string(bytes.begin(), bytes.begin() + memory.GetPosition());
+        return boxtest::Written([&](OutBuffer& out) { list.WriteKernelInput(out); });
     }
     // What the kernel is sent for the tree, in its own standard form. A minus sign before a
     // number reads as the product of -1 and the number, which the kernel evaluates to the
