@@ -28,7 +28,8 @@ public:
 
     void Write(int32_t from, int32_t to, OutBuffer& out);
     TextLevel Level(int32_t from, int32_t to);
-    void FindRaisedPowers(int32_t from, int32_t to, std::vector<RaisedPower>& found) const;
+    void FindRaisedPowers(int32_t from, int32_t to, std::vector<RaisedPower>& found,
+                          int32_t depth = 0) const;
 
 private:
     bool IsChar(int32_t i) const {
@@ -88,7 +89,14 @@ private:
     void WriteItem(const Item& item, int32_t from, int32_t to, OutBuffer& out);
 
     CompList& m_list;
+    int32_t m_depth = 0; // groups and operators Write is inside
 };
+
+// How deep groups in brackets and operators taking operators may stand before the rest of a
+// line is written element by element, and how many scripts one base takes: a line of thousands
+// of sum signs or superscripts in a row, each taking the rest, would otherwise exhaust the stack
+// and take time by the square of its length.
+constexpr int32_t kDeepest = 200;
 
 int32_t LineText::AtomEnd(int32_t i, int32_t to) const {
     if (!IsChar(i)) return i + 1;
@@ -130,7 +138,8 @@ Item LineText::ItemAt(int32_t i, int32_t to) const {
     item.start = i;
     item.atomEnd = AtomEnd(i, to);
     item.scriptsEnd = item.atomEnd;
-    while (item.scriptsEnd < to && Reaches(item.scriptsEnd, TextReach::kOperandBefore))
+    while (item.scriptsEnd < to && item.scriptsEnd - item.atomEnd < kDeepest &&
+           Reaches(item.scriptsEnd, TextReach::kOperandBefore))
         ++item.scriptsEnd;
     item.argument = item.end = item.scriptsEnd;
     if (item.scriptsEnd > item.atomEnd) item.name = NameAt(i, item.atomEnd);
@@ -173,6 +182,12 @@ int32_t LineText::ProductEnd(int32_t i, int32_t to) const {
                 ++j;
                 continue;
             }
+        } else if (Reaches(j, TextReach::kProductAfter)) {
+            // What it takes ends where this product does: read on, past the sign that may
+            // lead its product, without a reading of its own for every operator in a row.
+            j = SkipBlanks(j + 1, to);
+            if (j < to && IsChar(j) && (Code(j) == '-' || Code(j) == '+')) ++j;
+            continue;
         } else if (IsOperator(j)) {
             j = OperandEnd(j, to);
             continue;
@@ -268,6 +283,12 @@ void LineText::WriteItem(const Item& item, int32_t from, int32_t to, OutBuffer& 
 }
 
 void LineText::Write(int32_t from, int32_t to, OutBuffer& out) {
+    if (m_depth >= kDeepest) {
+        for (int32_t k = from; k < to; ++k)
+            m_list.GetAt(k)->WriteText(out);
+        return;
+    }
+    ++m_depth;
     int32_t i = from;
     while (i < to) {
         if (IsOperator(i)) {
@@ -283,6 +304,7 @@ void LineText::Write(int32_t from, int32_t to, OutBuffer& out) {
         WriteItem(item, from, to, out);
         i = item.end;
     }
+    --m_depth;
 }
 
 TextLevel LineText::Level(int32_t from, int32_t to) {
@@ -316,7 +338,9 @@ TextLevel LineText::Level(int32_t from, int32_t to) {
     return role == TextRole::kAtom ? TextLevel::kAtom : TextLevel::kFactor;
 }
 
-void LineText::FindRaisedPowers(int32_t from, int32_t to, std::vector<RaisedPower>& found) const {
+void LineText::FindRaisedPowers(int32_t from, int32_t to, std::vector<RaisedPower>& found,
+                                int32_t depth) const {
+    if (depth >= kDeepest) return;
     for (int32_t i = from; i < to;) {
         if (!IsChar(i) && !Reaches(i, TextReach::kNone)) {
             // An operator, or a script with no base, whose operand the line reads on.
@@ -325,12 +349,12 @@ void LineText::FindRaisedPowers(int32_t from, int32_t to, std::vector<RaisedPowe
         }
         const Item item = ItemAt(i, to);
         if (item.atomEnd - item.start >= 2 && Is(item.start, MathRole::kOpen))
-            FindRaisedPowers(item.start + 1, item.atomEnd - 1, found);
+            FindRaisedPowers(item.start + 1, item.atomEnd - 1, found, depth + 1);
         for (int32_t k = item.atomEnd + 1; k < item.scriptsEnd; ++k)
             if (m_list.GetAt(k)->GetTextRole() == TextRole::kPower &&
                 m_list.GetAt(k - 1)->GetTextRole() == TextRole::kPower)
                 found.push_back({item.start, k});
-        if (item.argument < item.end) FindRaisedPowers(item.argument, item.end, found);
+        if (item.argument < item.end) FindRaisedPowers(item.argument, item.end, found, depth + 1);
         i = item.end;
     }
 }
