@@ -283,15 +283,12 @@ void ExpoComp::WriteTextAround(OutBuffer& out, TextRole role,
     }
     case Kind::kPower: {
         if (role == TextRole::kList) {
-            // As the expression reads a power of a matrix: its transpose for the exponent T,
-            // else the matrix power, not the power of each element.
-            const bool transpose = m_list->GetCount() == 1 && IsChar(m_list->GetAt(1), 'T');
-            out.PutString(transpose ? "Transpose[" : "MatrixPower[");
+            // As the expression reads a power of a matrix: the matrix power, not the power of
+            // each element; the exponent T goes as it is, which the kernel takes as transpose.
+            out.PutString("MatrixPower[");
             operand();
-            if (!transpose) {
-                out.PutString(", ");
-                m_list->WriteKernelInput(out);
-            }
+            out.PutString(", ");
+            m_list->WriteKernelInput(out);
             out.PutChar(']');
             return;
         }

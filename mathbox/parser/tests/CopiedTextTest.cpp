@@ -4,6 +4,7 @@
 // another program reads.
 
 #include "ParseFixture.h"
+#include "document/MemoryStream.h"
 #include "document/OutBuffer.h"
 #include "expr/tests/TreeChecks.h"
 #include "mathbox/DerivativeBoxes.h"
@@ -71,6 +72,8 @@ protected:
         return KernelForm(lastTree.get());
     }
 
+    // The names the program knows, as it runs.
+    BuiltinNamesScope names;
     InfixListParser parser;
     Installed<ListParser> installed{gListParser, &parser};
 };
@@ -313,7 +316,7 @@ TEST_F(CopiedTextTest, EveryStructureReadsBackAsTheSameExpression) {
              box(l, Abcd<MatrixBox>());
              box(l, new ExpoComp(Glyphs("T")));
          },
-         "Transpose[List[{a, b}, {c, d}]]"},
+         "MatrixPower[List[{a, b}, {c, d}], T]"},
         {"an equation set",
          [&](Line& l) {
              auto* set = new EquationSetBox(2);
@@ -346,6 +349,39 @@ TEST_F(CopiedTextTest, EveryStructureReadsBackAsTheSameExpression) {
         const std::string copied = Tree(line);
         EXPECT_NE(copied, "Error");
         EXPECT_EQ(Tree(back), copied);
+    }
+}
+
+// A line of thousands of operators or scripts in a row, each taking the rest, is copied whole
+// and in time proportional to its length, past a depth that nobody writes by hand.
+TEST_F(CopiedTextTest, ALongRowOfOperatorsOrScriptsIsCopiedWhole) {
+    const struct {
+        const char* name;
+        std::function<TextComp*()> make;
+        const char* each;
+    } rows[] = {
+        {"sums", [] { return new SumComp(Glyphs("n"), Glyphs("k")); }, "Sum["},
+        {"superscripts", [] { return new ExpoComp(Glyphs("2")); }, "^2"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Line line;
+        line.Type("x");
+        for (int32_t k = 0; k < 8000; ++k)
+            line.List().Append(row.make());
+        line.Type("y");
+        std::vector<uint8_t> bytes(1 << 20);
+        MemoryStream memory(bytes.data(), static_cast<int32_t>(bytes.size()));
+        OutBuffer out(memory);
+        line.List().WriteKernelInput(out);
+        out.Flush();
+        const std::string text(bytes.begin(), bytes.begin() + memory.GetPosition());
+        size_t count = 0;
+        for (size_t at = text.find(row.each); at != std::string::npos;
+             at = text.find(row.each, at + 1))
+            ++count;
+        EXPECT_EQ(count, 8000u);
+        EXPECT_NE(text.find('y'), std::string::npos);
     }
 }
 
