@@ -742,7 +742,7 @@ TEST_F(AnswerDisplayTest, CubicsWithoutRationalRootsAreSolved) {
         const char* copied; // null: not compared whole
     } rows[] = {
         {"x^3-3x+1=0", 0,
-         "x = -2 cos(\xCF\x80/9) or x = 2 cos((4 \xCF\x80)/9) or x = 2 cos((2 \xCF\x80)/9)"},
+         "x = -2 cos(\xCF\x80/9) or x = 2 cos(4 \xCF\x80/9) or x = 2 cos(2 \xCF\x80/9)"},
         {"x^3+x+1=0", 2, nullptr},
         {"x^3-2x-5=0", 2, nullptr},
     };
@@ -793,19 +793,19 @@ TEST_F(AnswerDisplayTest, PowersAndMatricesAsTypedAreCalculated) {
              Matrix("1", "2", "3", "4")();
              QTest::keyClicks(view, "^T");
          },
-         "Evaluate", "[[1,3],[2,4]]"},
+         "Evaluate", "{{1, 3}, {2, 4}}"},
         {"a number plus a matrix",
          [this] {
              QTest::keyClicks(view, "2+");
              Matrix("1", "2", "3", "4")();
          },
-         "Evaluate", "[[3,4],[5,6]]"},
+         "Evaluate", "{{3, 4}, {5, 6}}"},
         {"a number minus a matrix",
          [this] {
              QTest::keyClicks(view, "2-");
              Matrix("1", "2", "3", "4")();
          },
-         "Evaluate", "[[1,0],[-1,-2]]"},
+         "Evaluate", "{{1, 0}, {-1, -2}}"},
     };
     StartWithDocument();
     for (const auto& row : rows) {
