@@ -53,7 +53,6 @@ public:
     bool ClosesBefore(int32_t i) const {
         return !m_closes.empty() && m_closes[static_cast<size_t>(i)];
     }
-    bool Any() const { return !m_opens.empty(); }
 
 private:
     std::vector<int32_t> m_opens;
