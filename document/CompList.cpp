@@ -7,6 +7,7 @@
 #include "document/LatexWriter.h"
 #include "document/Layout.h"
 #include "document/ListParser.h"
+#include "document/ListText.h"
 #include "document/RunFactory.h"
 #include "document/TextComp.h"
 #include "mathbox/CharTable.h"
@@ -265,18 +266,27 @@ void CompList::Layout(int16_t maxWidth) {
         } else {
             m_bounds = Rect();
             ::Layout* current = nullptr;
-            for (int32_t i = 1; i <= GetCount(); ++i) {
-                TextComp* child = Items().GetAt(i - 1);
-                if (current != nullptr && IsChar(child) &&
-                    current->AddChar(child->GetCharCode(), child->GetStyleId()))
-                    continue;
+            const auto add = [&](std::unique_ptr<::Layout> run) {
                 if (current != nullptr) {
                     current->Measure();
                     AddRunToBounds(*current);
                 }
-                std::unique_ptr<::Layout> run = NewRunFor(this, i, child);
                 current = run.get();
                 m_runs.Add(std::move(run));
+            };
+            const Fences fences(*this);
+            for (int32_t i = 1; i <= GetCount(); ++i) {
+                TextComp* child = Items().GetAt(i - 1);
+                const int32_t opens = fences.OpenBefore(i);
+                const bool closes = fences.ClosesBefore(i);
+                if (current != nullptr && IsChar(child) && opens == 0 &&
+                    current->AddChar(child->GetCharCode(), child->GetStyleId()))
+                    continue;
+                if (closes)
+                    if (auto fence = gRunFactory->NewFence(this, i, false)) add(std::move(fence));
+                for (int32_t k = 0; k < opens; ++k)
+                    if (auto fence = gRunFactory->NewFence(this, i, true)) add(std::move(fence));
+                add(NewRunFor(this, i, child));
             }
             current->Measure();
             AddRunToBounds(*current);
@@ -461,8 +471,7 @@ void CompList::WriteLatex(LatexWriter& writer, bool withBraces, bool alignMode) 
 }
 
 void CompList::WriteKernelInput(OutBuffer& out) {
-    for (TextComp* child : Items())
-        child->WriteText(out);
+    WriteListText(*this, 1, GetCount() + 1, out);
 }
 
 void CompList::Write(DocStream& stream) const {

@@ -29,6 +29,7 @@ public:
     bool IsEqual(const TextComp& other) const override;
     void WriteLatex(LatexWriter& writer) override;
     void WriteText(OutBuffer& out) override;
+    TextRole GetTextRole() const override { return TextRole::kWords; }
     void Write(DocStream& stream) const override;
     void Read(DocStream& stream) override;
 

@@ -7,9 +7,15 @@
 #include "platform/Installed.h"
 
 #include <cstdint>
+#include <string_view>
 
 class CompList;
 class ExprNode;
+
+// What a name in a line is to the grammar, where it matters to how the line is written as text
+// (document/ListText.h): a function name takes the operand after it (sin x), even past its own
+// superscript (sin^2 x); a logarithm takes its base from a subscript too.
+enum class NameRole : uint8_t { kPlain, kFunction, kLog };
 
 class ListParser {
 public:
@@ -22,6 +28,7 @@ public:
     // A symbol of the given name standing for children from..to (exclusive) of the list: what
     // an atomic component with no mathematics of its own (a picture) converts to.
     virtual ExprNode* NamedSymbol(CompList& list, int32_t from, int32_t to, const char* name) = 0;
+    virtual NameRole RoleOfName(std::string_view /*name*/) const { return NameRole::kPlain; }
 };
 
 // The installed parser; not owned here.

@@ -30,12 +30,17 @@ public:
     OutBuffer& operator=(const OutBuffer&) = delete;
 
     void PutChar(uint8_t byte) {
+        if (m_separate) Separate(byte);
         if (m_count == kSize) Flush();
         m_buffer[m_count++] = byte;
+        m_last = byte;
     }
     // Bytes in as large pieces as the buffer takes; the stream sees the same blocks as with
     // one `PutChar` per byte.
     void PutBytes(std::string_view bytes) {
+        if (bytes.empty()) return;
+        if (m_separate) Separate(static_cast<uint8_t>(bytes.front()));
+        m_last = static_cast<uint8_t>(bytes.back());
         while (!bytes.empty()) {
             if (m_count == kSize) Flush();
             const size_t room = static_cast<size_t>(kSize - m_count);
@@ -55,15 +60,30 @@ public:
     void NoteSymbols(std::vector<TextSymbol>* symbols) { m_symbols = symbols; }
     // A carriage return alone, no line feed.
     void PutNewline() { PutChar(13); }
+    // Keeps what is written next from running on into the word written last: when the last
+    // byte is a letter or a digit and the next one is too, a blank goes between them (x Sqrt[x],
+    // not the name xSqrt).
+    void SeparateWords() { m_separate = IsWordByte(m_last); }
     // Writes the held bytes and empties the buffer; returns what the stream's write returned.
     int32_t Flush();
 
     int32_t GetCount() const { return m_count; }
 
 private:
+    static bool IsWordByte(uint8_t byte) {
+        return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+               (byte >= 'a' && byte <= 'z');
+    }
+    void Separate(uint8_t next) {
+        m_separate = false;
+        if (IsWordByte(next)) PutChar(' ');
+    }
+
     ByteStream& m_stream;
     uint8_t m_buffer[kSize];
     int32_t m_count = 0;
     int64_t m_flushed = 0; // bytes handed to the stream so far
     std::vector<TextSymbol>* m_symbols = nullptr;
+    uint8_t m_last = 0;      // the byte written last
+    bool m_separate = false; // a word ended where SeparateWords was asked
 };

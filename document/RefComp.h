@@ -26,6 +26,7 @@ public:
     ExprNode* ToExpression() override;
     void WriteLatex(LatexWriter& writer) override;
     void WriteText(OutBuffer& out) override;
+    TextRole GetTextRole() const override { return TextRole::kWords; }
     void Write(DocStream& stream) const override;
     void Read(DocStream& stream) override;
 

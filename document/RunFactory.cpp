@@ -1,6 +1,8 @@
 #include "document/RunFactory.h"
 
+#include "document/CompList.h"
 #include "document/Layout.h"
+#include "document/ListText.h"
 #include "document/TextComp.h"
 #include "mathbox/CharTable.h"
 
@@ -25,5 +27,16 @@ std::unique_ptr<Layout> NewRunFor(RunFactory& factory, CompList* list, int32_t i
         return factory.NewOperator(list, i, code, face);
     default:
         return factory.NewOperator(list, i, code, face);
+    }
+}
+
+Fences::Fences(CompList& list) {
+    const std::vector<RaisedPower> raised = RaisedPowers(list);
+    if (raised.empty()) return;
+    m_opens.assign(static_cast<size_t>(list.GetCount()) + 2, 0);
+    m_closes.assign(static_cast<size_t>(list.GetCount()) + 2, false);
+    for (const RaisedPower& power : raised) {
+        ++m_opens[static_cast<size_t>(power.open)];
+        m_closes[static_cast<size_t>(power.close)] = true;
     }
 }

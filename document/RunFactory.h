@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CompList;
 class Layout;
@@ -33,6 +34,29 @@ public:
     // "spcL" and "tabL": stretches of blanks and of tabs.
     virtual std::unique_ptr<Layout> NewSpace(CompList* list, int32_t start, int32_t face) = 0;
     virtual std::unique_ptr<Layout> NewTab(CompList* list, int32_t start, int32_t face) = 0;
+    // A bracket that the list does not hold, drawn before element `start` around a power raised
+    // again (document/ListText.h); null from a factory that draws none.
+    virtual std::unique_ptr<Layout> NewFence(CompList* /*list*/, int32_t /*start*/,
+                                             bool /*opening*/) {
+        return nullptr;
+    }
+};
+
+// Where a list's runs get the brackets around its powers raised again: how many open before
+// each element and whether one closes before it.
+class Fences {
+public:
+    explicit Fences(CompList& list);
+    int32_t OpenBefore(int32_t i) const {
+        return m_opens.empty() ? 0 : m_opens[static_cast<size_t>(i)];
+    }
+    bool ClosesBefore(int32_t i) const {
+        return !m_closes.empty() && m_closes[static_cast<size_t>(i)];
+    }
+
+private:
+    std::vector<int32_t> m_opens;
+    std::vector<bool> m_closes;
 };
 
 // The installed factory; not owned here.

@@ -22,6 +22,7 @@
 #include "platform/Installed.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CompList;
@@ -31,6 +32,18 @@ class LatexWriter;
 class OutBuffer;
 class ParaComp;
 class TextComp;
+
+// How a component's kernel text stands among the text of its line (document/ListText.h): as one
+// atom of the infix grammar (a name, a parenthesised group), as another whole operand (a call
+// such as Sqrt[x], a list), as a power, which a power raised again puts in parentheses, as a
+// quotient, which a factor beside it does, as words of the prose around it (a link's shown text),
+// which runs on into its neighbours as it shows, or as a list in braces, which the grammar reads
+// only as a line of its own (`WriteTextAmid` writes it among other operands).
+enum class TextRole : uint8_t { kAtom, kOperand, kPower, kQuotient, kWords, kList };
+// Which operand a component's text takes along: none, the operand before it (a superscript or a
+// subscript is written with its base), the product after it (a sum, a product, a limit) or the
+// one factor after it (a derivative without a function).
+enum class TextReach : uint8_t { kNone, kOperandBefore, kProductAfter, kFactorAfter };
 
 // What names a shared character: the face and the code by which the glyph source hands it out.
 struct GlyphKey {
@@ -120,8 +133,21 @@ public:
     virtual int32_t IndexOfList(const CompList*) const { return 0; }
 
     virtual void WriteLatex(LatexWriter&) {}
-    // Kernel input text.
+    // Kernel input text: what the infix parser reads back, pasted into an equation, as the same
+    // expression (document/ListText.h writes a line of them).
     virtual void WriteText(OutBuffer&) {}
+    virtual TextRole GetTextRole() const { return TextRole::kOperand; }
+    // The text of a component whose own text reads only as a line of its own, written where
+    // other operands stand beside it or in a structure (List[{a, b}] for {{a, b}}).
+    virtual void WriteTextAmid(OutBuffer& out) { WriteText(out); }
+    virtual TextReach GetTextReach() const { return TextReach::kNone; }
+    // The text of a component that reaches for an operand, written with it: `operand` writes the
+    // operand, whose own text stands as `role`.
+    virtual void WriteTextAround(OutBuffer& out, TextRole /*role*/,
+                                 const std::function<void()>& operand) {
+        operand();
+        WriteText(out);
+    }
     // The component's own body inside its stream record; the record framing is the stream's.
     virtual void Write(DocStream&) const {}
     virtual void Read(DocStream&) {}

@@ -1,6 +1,7 @@
 #include "expr/ExprNode.h"
 
 #include "document/ByteStream.h"
+#include "document/CompList.h"
 #include "document/DocRange.h"
 #include "document/OutBuffer.h"
 #include "expr/BoxFactory.h"
@@ -44,10 +45,13 @@ void ExprNode::WriteText(Str255& out) const {
     if (!copy) return;
     BoxList boxes;
     copy->BuildBoxes(boxes, 1);
+    // As one line, so that each box's text takes its operands along as a copied line does.
+    CompList line;
+    for (OwnedComponent& box : boxes.Release())
+        line.Append(box.release());
     Str255Stream stream(out);
     OutBuffer buffer(stream);
-    for (int32_t i = 0; i < boxes.Count(); ++i)
-        boxes.At(i)->WriteText(buffer);
+    line.WriteKernelInput(buffer);
     buffer.Flush();
 }
 

@@ -308,3 +308,50 @@ bool IsTextFontLetter(uint8_t code) {
         return code >= 0xC0 && code != 0xD7 && code != 0xF7;
     }
 }
+
+MathRole MathRoleOf(uint8_t code) {
+    // Rows of the built-in symbol table that the character table names.
+    enum : int32_t {
+        kOpenParen = 1,
+        kCloseParen = 2,
+        kPlus = 3,
+        kComma = 4,
+        kMinus = 5,
+        kDivide = 6,
+        kOpenBracket = 7,
+        kCloseBracket = 8,
+        kOpenBrace = 9,
+        kCloseBrace = 10,
+        kPlusMinus = 79,
+        kRule = 90,
+        kCaret = 127,
+        kTimes = 295,
+    };
+    const CharInfo& info = CharTable[MathCharIndex[code]];
+    if (info.charClass == CC_SPACE) return MathRole::kBlank;
+    if (info.charClass == CC_LETTER) return MathRole::kLetter;
+    if ((code >= '0' && code <= '9') || code == '.') return MathRole::kDigit;
+    if (info.charClass == CC_RELATION) return MathRole::kJoin;
+    switch (info.symbolIndex) {
+    case kPlus:
+    case kComma:
+    case kMinus:
+    case kPlusMinus:
+    case kRule:
+    case kTimes:
+        return MathRole::kJoin;
+    case kDivide:
+    case kCaret:
+        return MathRole::kTight;
+    case kOpenParen:
+    case kOpenBracket:
+    case kOpenBrace:
+        return MathRole::kOpen;
+    case kCloseParen:
+    case kCloseBracket:
+    case kCloseBrace:
+        return MathRole::kClose;
+    default:
+        return MathRole::kOperand;
+    }
+}

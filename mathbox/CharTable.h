@@ -61,3 +61,19 @@ inline const CharInfo& CharInfoFor(uint8_t code, int32_t fontKind) {
 // shares its index with the capital pi). Such a letter joins a name as the ASCII letters do,
 // and a name keeps it as this byte.
 bool IsTextFontLetter(uint8_t code);
+
+// What a character of a math line is to the expression the infix lexer reads from it: the roles
+// that decide where an equation may break between its terms and how copied text keeps its
+// operands together. The code is read as a math-face character, through MathCharIndex.
+enum class MathRole : uint8_t {
+    kBlank,   // a blank or a tab
+    kLetter,  // an ASCII letter: it starts a name, which digits may continue
+    kDigit,   // a decimal digit or the decimal point: numbers
+    kJoin,    // a sign between terms: + - ± * , → and every relation
+    kTight,   // a sign that binds closer than a product's factors: / and ^
+    kOpen,    // ( [ {
+    kClose,   // ) ] }
+    kOperand, // anything else: Greek letters, infinity, primes, the factorial sign, ...
+};
+
+MathRole MathRoleOf(uint8_t code);

@@ -54,6 +54,12 @@ void DelimComp::WriteLatex(LatexWriter& writer) {
     WriteRightDelimiter(writer);
 }
 
+void DelimComp::WriteContent(OutBuffer& out, const char* open, const char* close) {
+    out.PutString(open);
+    m_list->WriteKernelInput(out);
+    out.PutString(close);
+}
+
 // --- The three delimiter kinds ---
 
 // A matrix alone between the bars drops its own brackets as it lays out (`MatrixBox` looks at
@@ -65,9 +71,9 @@ OwnedComponent AbsVComp::Clone() const {
 }
 
 void AbsVComp::WriteText(OutBuffer& out) {
-    out.PutString("| ");
-    WriteContent(out);
-    out.PutString(" |");
+    // As the expression reads it: the bars around a matrix alone are its determinant.
+    const bool matrix = m_list->GetCount() == 1 && m_list->GetAt(1)->GetTypeTag() == tags::Matrix;
+    WriteContent(out, matrix ? "Det[" : "Abs[", "]");
 }
 
 ExprNode* AbsVComp::ToExpression() {
@@ -97,9 +103,7 @@ OwnedComponent BracketComp::Clone() const {
 }
 
 void BracketComp::WriteText(OutBuffer& out) {
-    out.PutChar('[');
-    WriteContent(out);
-    out.PutChar(']');
+    WriteContent(out, "[", "]");
 }
 
 ExprNode* BracketComp::ToExpression() {
@@ -133,9 +137,7 @@ OwnedComponent ParenComp::Clone() const {
 }
 
 void ParenComp::WriteText(OutBuffer& out) {
-    out.PutChar('(');
-    WriteContent(out);
-    out.PutChar(')');
+    WriteContent(out, "(", ")");
 }
 
 ExprNode* ParenComp::ToExpression() {
@@ -189,9 +191,9 @@ void OverComp::Draw() {
 }
 
 void OverComp::WriteText(OutBuffer& out) {
-    out.PutString("Conjugate(");
+    out.PutString("Conjugate[");
     m_list->WriteKernelInput(out);
-    out.PutChar(')');
+    out.PutChar(']');
 }
 
 void OverComp::WriteLatex(LatexWriter& writer) {

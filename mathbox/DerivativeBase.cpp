@@ -228,23 +228,23 @@ DocPos DerivativeBase::GetCaretAfterInsert() {
     return pos;
 }
 
+TextReach DerivativeBase::GetTextReach() const {
+    return m_list->GetCount() == 0 ? TextReach::kFactorAfter : TextReach::kNone;
+}
+
 void DerivativeBase::WriteText(OutBuffer& out) {
-    UpdateNumeratorOrder();
-    if (m_partial)
-        out.PutSymbol(kPartialSign, TextSymbol::Kind::MathFace);
-    else
-        out.PutChar(kTotalSign);
-    if (m_numeratorOrder->GetCount() > 0) {
-        out.PutChar('^');
-        m_numeratorOrder->WriteKernelInput(out);
-    }
-    if (m_list->GetCount() > 0) {
-        out.PutChar(' ');
-        m_list->WriteKernelInput(out);
-    }
-    out.PutChar('/');
-    for (int32_t i = 1; i <= GetDifferentialCount(); ++i)
+    WriteTextAround(out, TextRole::kAtom, [&] { m_list->WriteKernelInput(out); });
+}
+
+void DerivativeBase::WriteTextAround(OutBuffer& out, TextRole,
+                                     const std::function<void()>& operand) {
+    out.PutString(m_partial ? "D[" : "Dt[");
+    operand();
+    for (int32_t i = 1; i <= GetDifferentialCount(); ++i) {
+        out.PutString(", ");
         GetDifferentialBox(i)->WriteText(out);
+    }
+    out.PutChar(']');
 }
 
 void DerivativeBase::WriteLatex(LatexWriter& writer) {

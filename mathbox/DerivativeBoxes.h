@@ -35,6 +35,7 @@ public:
     void Draw() override;
     void Write(DocStream& stream) const override;
     void Read(DocStream& stream) override;
+    // The variable, or {variable, order}.
     void WriteText(OutBuffer& out) override;
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
@@ -89,7 +90,12 @@ public:
     void Draw() override;
     bool SelectsOnInsert() const override { return true; }
     DocPos GetCaretAfterInsert() override;
+    // Dt[function, x] or D[function, x, {y, 2}]; without a function the derivative takes the
+    // factor after it.
+    TextReach GetTextReach() const override;
     void WriteText(OutBuffer& out) override;
+    void WriteTextAround(OutBuffer& out, TextRole role,
+                         const std::function<void()>& operand) override;
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
 

@@ -131,16 +131,15 @@ void DifferentialBox::Read(DocStream& stream) {
 }
 
 void DifferentialBox::WriteText(OutBuffer& out) {
-    if (m_partial)
-        out.PutSymbol(kPartialSign, TextSymbol::Kind::MathFace);
-    else
-        out.PutChar(kTotalSign);
-    if (m_order->GetCount() > 0) {
-        out.PutChar('^');
-        m_order->WriteKernelInput(out);
+    if (m_order->GetCount() == 0) {
+        m_list->WriteKernelInput(out);
+        return;
     }
-    out.PutChar(' ');
+    out.PutChar('{');
     m_list->WriteKernelInput(out);
+    out.PutString(", ");
+    m_order->WriteKernelInput(out);
+    out.PutChar('}');
 }
 
 void DifferentialBox::WriteLatex(LatexWriter& writer) {

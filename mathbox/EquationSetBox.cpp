@@ -37,13 +37,13 @@ void EquationSetBox::WriteLatex(LatexWriter& writer) {
     writer.WriteRaw("\\end{array} \\right\\} ");
 }
 
-void EquationSetBox::WriteText(OutBuffer& out) {
-    out.PutString("{ ");
+void EquationSetBox::WriteEquations(OutBuffer& out, const char* open, const char* close) {
+    out.PutString(open);
     for (int32_t r = 1; r <= GetRowCount(); ++r) {
-        if (r > 1) out.PutChar(',');
+        if (r > 1) out.PutString(", ");
         GetCell(1, r)->WriteKernelInput(out);
     }
-    out.PutString(" }");
+    out.PutString(close);
 }
 
 ExprNode* EquationSetBox::ToExpression() {

@@ -16,7 +16,9 @@ public:
     DocPos PosFromPoint(Point point, bool rightHalf) override;
     void Draw() override;
     void WriteLatex(LatexWriter& writer) override;
-    void WriteText(OutBuffer& out) override;
+    void WriteText(OutBuffer& out) override { WriteEquations(out, "{", "}"); }
+    TextRole GetTextRole() const override { return TextRole::kList; }
+    void WriteTextAmid(OutBuffer& out) override { WriteEquations(out, "List[", "]"); }
     ExprNode* ToExpression() override;
     // The equations without braces and array, " \\ " between two; an equation paragraph that
     // is one set writes itself so.
@@ -24,5 +26,7 @@ public:
 
 protected:
     OwnedGrid NewEmpty() const override { return OwnedGrid(new EquationSetBox()); }
+    // The equations, comma between two, between the two texts.
+    void WriteEquations(OutBuffer& out, const char* open, const char* close);
     int32_t TabInCell() const override { return 906; }
 };

@@ -2,6 +2,7 @@
 
 #include "document/DocStream.h"
 #include "document/DrawPort.h"
+#include "document/OutBuffer.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>
@@ -436,6 +437,19 @@ void GridBox::DrawCells() {
 
 void GridBox::Draw() {
     DrawCells();
+}
+
+void GridBox::WriteRowsText(OutBuffer& out, bool amid) {
+    out.PutString(amid ? "List[" : "{");
+    for (int32_t r = 1; r <= GetRowCount(); ++r) {
+        out.PutString(r > 1 ? ", {" : "{");
+        for (int32_t c = 1; c <= GetColumnCount(); ++c) {
+            if (c > 1) out.PutString(", ");
+            GetCell(c, r)->WriteKernelInput(out);
+        }
+        out.PutChar('}');
+    }
+    out.PutChar(amid ? ']' : '}');
 }
 
 bool GridBox::IsEqual(const TextComp& other) const {

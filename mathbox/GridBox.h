@@ -135,6 +135,9 @@ protected:
 
     // The cells, column by column.
     void DrawCells();
+    // The cells as a list of rows, as the kernel reads a matrix or a table: {{a, b}, {c, d}}, or
+    // List[{a, b}, {c, d}] among other operands.
+    void WriteRowsText(OutBuffer& out, bool amid);
     // The row (column) zone a point falls in, 0 for none; from the last placement.
     int32_t RowAt(int32_t y) const;
     int32_t ColumnAt(int32_t x) const;

@@ -6,6 +6,7 @@
 #include "document/ParaComp.h"
 #include "document/ParaDocument.h"
 #include "document/RunFactory.h"
+#include "mathbox/CharTable.h"
 #include "mathbox/LayoutRunFactory.h"
 #include "mathbox/LayoutRuns.h"
 
@@ -195,8 +196,9 @@ void LayoutBuilder::BuildShared(ParaComp& para, const ParaComp* previous, int32_
     ListLines out(*m_list);
     SizeGuard size(GetRelativeSize(para));
     try {
-        std::vector<std::unique_ptr<Layout>> input = ScanRuns();
-        BreakLines(input, out);
+        std::vector<bool> afterName;
+        std::vector<std::unique_ptr<Layout>> input = ScanRuns(afterName);
+        BreakLines(input, afterName, out);
         const RunArray& runs = m_list->GetRuns();
         int32_t lastLine = 0;
         for (int32_t k = 0; k < runs.GetCount(); ++k)
@@ -217,29 +219,51 @@ void LayoutBuilder::BuildShared(ParaComp& para, const ParaComp* previous, int32_
     }
 }
 
-std::vector<std::unique_ptr<Layout>> LayoutBuilder::ScanRuns() {
+std::vector<std::unique_ptr<Layout>> LayoutBuilder::ScanRuns(std::vector<bool>& afterName) {
     std::vector<std::unique_ptr<Layout>> input;
     input.reserve(static_cast<size_t>(m_list->GetCount()));
     std::unique_ptr<Layout> current;
-    for (int32_t i = 1; i <= m_list->GetCount(); ++i) {
-        TextComp* child = m_list->GetAt(i);
-        if (current != nullptr && !child->IsNotChar() &&
-            current->AddChar(child->GetCharCode(), child->GetStyleId()))
-            continue;
-        if (current != nullptr) {
-            current->Measure();
-            input.push_back(std::move(current));
-        }
-        current = NewRunFor(BuilderRuns(), m_list, i, child);
-    }
-    if (current != nullptr) {
+    bool inName = false;
+    bool currentAfterName = false;
+    const auto finish = [&] {
         current->Measure();
         input.push_back(std::move(current));
+        afterName.push_back(currentAfterName);
+    };
+    const Fences fences(*m_list);
+    for (int32_t i = 1; i <= m_list->GetCount(); ++i) {
+        TextComp* child = m_list->GetAt(i);
+        const bool isChar = !child->IsNotChar();
+        const int32_t opens = fences.OpenBefore(i);
+        const bool added = current != nullptr && isChar && opens == 0 &&
+                           current->AddChar(child->GetCharCode(), child->GetStyleId());
+        if (!added) {
+            if (current != nullptr) finish();
+            // A bracket around a power raised again starts where its base does: no name runs on
+            // into it.
+            if (fences.ClosesBefore(i)) {
+                current = BuilderRuns().NewFence(m_list, i, false);
+                finish();
+            }
+            for (int32_t k = 0; k < opens; ++k) {
+                current = BuilderRuns().NewFence(m_list, i, true);
+                currentAfterName = false;
+                finish();
+                inName = false;
+            }
+            currentAfterName = inName;
+            current = NewRunFor(BuilderRuns(), m_list, i, child);
+        }
+        const uint8_t code = isChar ? child->GetCharCode() : 0;
+        inName = isChar &&
+                 (MathRoleOf(code) == MathRole::kLetter || (inName && code >= '0' && code <= '9'));
     }
+    if (current != nullptr) finish();
     return input;
 }
 
-void LayoutBuilder::BreakLines(std::vector<std::unique_ptr<Layout>>& input, ListLines& out) {
+void LayoutBuilder::BreakLines(std::vector<std::unique_ptr<Layout>>& input,
+                               std::vector<bool>& afterName, ListLines& out) {
     const int32_t width = m_right - m_left;
     const int32_t n = static_cast<int32_t>(input.size());
     const RunArray& runs = m_list->GetRuns();
@@ -266,25 +290,11 @@ void LayoutBuilder::BreakLines(std::vector<std::unique_ptr<Layout>>& input, List
             x += w;
             ++i;
         }
-        // The last run of the line: all that fit, or the last before a run that may start a
-        // line (a word after a blank); a run too wide for any line stands alone. A line with no
-        // blank to end at that runs out of room inside a number ends between two digits
-        // instead, taking the number's first digits as `head`.
+        // The last run of the line: all that fit, or where the line may end before the first run
+        // that did not; a run too wide for any line stands alone, or gives its head to the line.
         int32_t e = n - 1;
         std::unique_ptr<Layout> head;
-        if (i < n) {
-            e = s;
-            bool blank = false;
-            for (int32_t j = i; j >= s + 2; --j)
-                if (input[j]->CanBreakBefore(*input[j - 1])) {
-                    e = j - 1;
-                    blank = true;
-                    break;
-                }
-            if (!blank) head = CutNumber(input, s, i, line->GetWidth(), x, e);
-        } else if (x > width) {
-            head = CutNumber(input, s, i, line->GetWidth(), x, e);
-        }
+        if (i < n || x > width) head = LineEnd(input, afterName, s, i, line->GetWidth(), x, e);
 
         Layout* p = nullptr;
         bool remeasure = false;
@@ -324,8 +334,123 @@ void LayoutBuilder::BreakLines(std::vector<std::unique_ptr<Layout>>& input, List
     } while (s < n);
 }
 
+std::unique_ptr<Layout> LayoutBuilder::LineEnd(std::vector<std::unique_ptr<Layout>>& input,
+                                               std::vector<bool>& afterName, int32_t s, int32_t i,
+                                               int32_t indent, int32_t x, int32_t& e) const {
+    std::unique_ptr<Layout> head;
+    e = s;
+    const auto found = [&] {
+        if (BreakBetweenTerms(input, s, i, indent, head, e)) return true;
+        head = CutNumber(input, afterName, s, i, indent, x, e);
+        if (head != nullptr || e != s) return true;
+        for (int32_t k = std::min(i, static_cast<int32_t>(input.size()) - 1); k > s; --k)
+            if (!SplitsOperand(input, k)) {
+                e = k - 1;
+                return true;
+            }
+        return false;
+    };
+    if (!found() && i < static_cast<int32_t>(input.size())) {
+        // One name (or word) from the line's start to past its end cannot stay whole: it fills
+        // the line, as a long number does.
+        e = i - 1;
+        if (input[i]->IsCharacterRun()) {
+            auto& run = static_cast<CharacterLayout&>(*input[i]);
+            const int32_t count =
+                run.BreakWithin(m_right - m_left - x, false, [](int32_t) { return true; });
+            if (count != 0) head = run.SplitHead(count);
+        }
+    }
+    // What the run cut short starts with: whether its head left a name running on.
+    if (head != nullptr)
+        afterName[static_cast<size_t>(e) + 1] =
+            static_cast<CharacterLayout&>(*head).EndsInName(afterName[static_cast<size_t>(e) + 1]);
+    return head;
+}
+
+bool LayoutBuilder::BreakBetweenTerms(std::vector<std::unique_ptr<Layout>>& input, int32_t s,
+                                      int32_t i, int32_t indent, std::unique_ptr<Layout>& head,
+                                      int32_t& e) const {
+    const int32_t width = m_right - m_left;
+    const int32_t last = std::min(i, static_cast<int32_t>(input.size()) - 1);
+    // before[k - s]: the line's width before run k.
+    std::vector<int32_t> before(static_cast<size_t>(last - s) + 1, indent);
+    for (int32_t k = s + 1; k <= last; ++k)
+        before[static_cast<size_t>(k - s)] =
+            before[static_cast<size_t>(k - s) - 1] + static_cast<int16_t>(input[k - 1]->GetWidth());
+    for (int32_t k = last; k >= s; --k) {
+        if (input[k]->IsCharacterRun()) {
+            auto& run = static_cast<CharacterLayout&>(*input[k]);
+            const int32_t start = run.GetStart();
+            const int32_t count =
+                run.BreakWithin(width - before[static_cast<size_t>(k - s)], false,
+                                [&](int32_t c) { return BreaksAfter(start + c - 1); });
+            if (count != 0) {
+                head = run.SplitHead(count);
+                e = k - 1;
+                return true;
+            }
+        }
+        if (k > s && ((k >= s + 2 && input[k]->CanBreakBefore(*input[k - 1])) ||
+                      BreaksAfter(input[k]->GetStart() - 1))) {
+            e = k - 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LayoutBuilder::BreaksAfter(int32_t q) const {
+    const auto role = [this](int32_t at) {
+        const TextComp* c = m_list->GetAt(at);
+        return c != nullptr && !c->IsNotChar() ? MathRoleOf(c->GetCharCode()) : MathRole::kOperand;
+    };
+    const TextComp* sign = m_list->GetAt(q);
+    if (sign == nullptr || sign->IsNotChar() || sign->GetStyleId() != kMathFontKind ||
+        role(q) != MathRole::kJoin)
+        return false;
+    int32_t before = q - 1;
+    while (before >= 1 && role(before) == MathRole::kBlank)
+        --before;
+    if (before < 1) return false;
+    const MathRole previous = role(before);
+    if (previous == MathRole::kJoin || previous == MathRole::kTight || previous == MathRole::kOpen)
+        return false;
+    const TextComp* next = m_list->GetAt(q + 1);
+    if (next == nullptr) return false;
+    if (next->IsNotChar()) return true;
+    const MathRole following = role(q + 1);
+    return following != MathRole::kTight && following != MathRole::kClose &&
+           CharInfoFor(next->GetCharCode(), kMathFontKind).charClass != CC_RELATION;
+}
+
+bool LayoutBuilder::SplitsOperand(const std::vector<std::unique_ptr<Layout>>& input,
+                                  int32_t k) const {
+    const Layout& run = *input[k];
+    // A bracket around a power raised again keeps to what it encloses.
+    if ((run.GetTypeTag() == FenceLayout::kTag &&
+         !static_cast<const FenceLayout&>(run).IsOpening()) ||
+        (input[k - 1]->GetTypeTag() == FenceLayout::kTag &&
+         static_cast<const FenceLayout&>(*input[k - 1]).IsOpening()))
+        return true;
+    if (run.GetTypeTag() == tags::StructureRun) {
+        const TypeTag tag = static_cast<const StructureLayout&>(run).GetComponent()->GetTypeTag();
+        return tag == tags::Exponent || tag == tags::Subscript;
+    }
+    const Layout& previous = *input[k - 1];
+    if (!run.IsCharacterRun() || !previous.IsCharacterRun()) return false;
+    const Str31& after = static_cast<const CharacterLayout&>(run).GetText();
+    const Str31& before = static_cast<const CharacterLayout&>(previous).GetText();
+    const auto word = [](uint8_t code) {
+        const MathRole role = MathRoleOf(code);
+        return role == MathRole::kLetter || role == MathRole::kDigit;
+    };
+    return word(before.GetAt(before.GetLength() - 1)) && word(after.GetAt(0));
+}
+
 std::unique_ptr<Layout> LayoutBuilder::CutNumber(std::vector<std::unique_ptr<Layout>>& input,
-                                                 int32_t s, int32_t i, int32_t indent, int32_t x,
+                                                 const std::vector<bool>& afterName, int32_t s,
+                                                 int32_t i, int32_t indent, int32_t x,
                                                  int32_t& e) const {
     const int32_t width = m_right - m_left;
     const int32_t n = static_cast<int32_t>(input.size());
@@ -337,20 +462,25 @@ std::unique_ptr<Layout> LayoutBuilder::CutNumber(std::vector<std::unique_ptr<Lay
         // The line's first run alone is too wide: cut it, even past the room, rather than not
         // at all, so that every line takes something.
         CharacterLayout* first = chars(s);
-        const int32_t k = first != nullptr ? first->DigitBreakWithin(width - indent, true) : 0;
+        const int32_t k =
+            first != nullptr
+                ? first->DigitBreakWithin(width - indent, true, afterName[static_cast<size_t>(s)])
+                : 0;
         if (k == 0) return nullptr;
         e = s - 1;
         return first->SplitHead(k);
     }
     CharacterLayout* over = chars(i);
     if (over == nullptr) return nullptr;
-    const int32_t k = over->DigitBreakWithin(width - x, false);
+    const int32_t k = over->DigitBreakWithin(width - x, false, afterName[static_cast<size_t>(i)]);
     if (k != 0) {
         e = i - 1;
         return over->SplitHead(k);
     }
     const CharacterLayout* before = chars(i - 1);
-    if (before != nullptr && before->EndsWithDigit() && over->StartsWithDigit()) e = i - 1;
+    if (before != nullptr && before->EndsWithDigit() && over->StartsWithDigit() &&
+        !afterName[static_cast<size_t>(i)])
+        e = i - 1;
     return nullptr;
 }
 

@@ -75,17 +75,37 @@ protected:
     int32_t m_right = 0;
 
 private:
-    std::vector<std::unique_ptr<Layout>> ScanRuns();
-    void BreakLines(std::vector<std::unique_ptr<Layout>>& input, ListLines& out);
-    // Where a line with no blank to end at may end inside a number: between two digits, as
+    // The runs of the paragraph's list, and for each whether a name runs on into its first
+    // character (x12 is one name).
+    std::vector<std::unique_ptr<Layout>> ScanRuns(std::vector<bool>& afterName);
+    void BreakLines(std::vector<std::unique_ptr<Layout>>& input, std::vector<bool>& afterName,
+                    ListLines& out);
+    // Where a line that starts at input run `s` may end once run `i` no longer fits (the runs
+    // before it being `x` wide with the line's indentation `indent`), best first: between two
+    // terms (after a sign that joins them, or at a blank); inside a number too long for the line;
+    // at the last place that splits neither a name nor a number nor a script from its base; after
+    // run `s` alone. Gives the characters that end the line, split off the run they begin (or
+    // null), and sets `e` to the line's last whole run (s - 1 when the head is all it holds).
+    std::unique_ptr<Layout> LineEnd(std::vector<std::unique_ptr<Layout>>& input,
+                                    std::vector<bool>& afterName, int32_t s, int32_t i,
+                                    int32_t indent, int32_t x, int32_t& e) const;
+    // The latest place between two terms where the line fits; false when there is none.
+    bool BreakBetweenTerms(std::vector<std::unique_ptr<Layout>>& input, int32_t s, int32_t i,
+                           int32_t indent, std::unique_ptr<Layout>& head, int32_t& e) const;
+    // Whether a line may end after list element `q`: a sign of the math face that joins two
+    // terms, with an operand before it (a sign that leads its term stays with it) and no sign of
+    // its own kind after it (-> and <= stay whole).
+    bool BreaksAfter(int32_t q) const;
+    // Whether a line ending before input run `k` would split a name or a number, or a script
+    // from its base.
+    bool SplitsOperand(const std::vector<std::unique_ptr<Layout>>& input, int32_t k) const;
+    // Where a line with no place between terms may end inside a number: between two digits, as
     // late as the room allows, so that a number longer than a line fills each line but its
-    // last. The line starts at input run `s` after an indentation of `indent`; run `i` is the
-    // first that does not fit, the runs before it being `x` wide with the indentation. Gives
-    // the digits that end the line, split off the run they begin, and sets `e` to the line's
-    // last whole run (s - 1 when the head is all the line holds); null when no such place
-    // helps, `e` then changed only where the line ends between two runs of digits.
-    std::unique_ptr<Layout> CutNumber(std::vector<std::unique_ptr<Layout>>& input, int32_t s,
-                                      int32_t i, int32_t indent, int32_t x, int32_t& e) const;
+    // last. Arguments and result as for `LineEnd`; null when no such place helps, `e` then
+    // changed only where the line ends between two runs of digits.
+    std::unique_ptr<Layout> CutNumber(std::vector<std::unique_ptr<Layout>>& input,
+                                      const std::vector<bool>& afterName, int32_t s, int32_t i,
+                                      int32_t indent, int32_t x, int32_t& e) const;
     int32_t Points(const int32_t (&table)[10]) const;
 
     // Placement (one pass over the runs, a second over each justified line).

@@ -28,6 +28,10 @@ std::unique_ptr<Layout> LayoutRunFactory::NewSpace(CompList* list, int32_t start
     return std::make_unique<SpaceLayout>(list, start, face);
 }
 
+std::unique_ptr<Layout> LayoutRunFactory::NewFence(CompList* list, int32_t start, bool opening) {
+    return std::make_unique<FenceLayout>(list, start, opening);
+}
+
 std::unique_ptr<Layout> LayoutRunFactory::NewTab(CompList* list, int32_t start, int32_t face) {
     return std::make_unique<TabLayout>(list, start, face);
 }

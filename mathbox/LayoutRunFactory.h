@@ -15,4 +15,5 @@ public:
                                         int32_t face) override;
     std::unique_ptr<Layout> NewSpace(CompList* list, int32_t start, int32_t face) override;
     std::unique_ptr<Layout> NewTab(CompList* list, int32_t start, int32_t face) override;
+    std::unique_ptr<Layout> NewFence(CompList* list, int32_t start, bool opening) override;
 };

@@ -125,16 +125,40 @@ bool IsDigit(uint8_t code) {
 
 } // namespace
 
-int32_t CharacterLayout::DigitBreakWithin(int32_t room, bool anyPlace) const {
+int32_t CharacterLayout::BreakWithin(int32_t room, bool anyPlace,
+                                     const std::function<bool(int32_t)>& allowed) const {
+    std::vector<int32_t> places;
+    for (int32_t k = 1; k < m_text.GetLength(); ++k)
+        if (allowed(k)) places.push_back(k);
+    if (places.empty()) return 0;
+    // Measured only when there is a place to choose.
     const std::vector<int16_t> w = PrefixWidths();
-    int32_t first = 0;
-    int32_t last = 0;
-    for (int32_t k = 1; k < m_text.GetLength(); ++k) {
-        if (!IsDigit(m_text.GetAt(k - 1)) || !IsDigit(m_text.GetAt(k))) continue;
-        if (first == 0) first = k;
-        if (w[static_cast<size_t>(k)] <= room) last = k;
+    for (auto k = places.rbegin(); k != places.rend(); ++k)
+        if (w[static_cast<size_t>(*k)] <= room) return *k;
+    return anyPlace ? places.front() : 0;
+}
+
+int32_t CharacterLayout::DigitBreakWithin(int32_t room, bool anyPlace, bool afterName) const {
+    // inName[k]: a name runs on before character k.
+    std::vector<bool> inName(static_cast<size_t>(m_text.GetLength()) + 1, afterName);
+    for (int32_t k = 0; k < m_text.GetLength(); ++k) {
+        const MathRole role = MathRoleOf(m_text.GetAt(k));
+        inName[static_cast<size_t>(k) + 1] =
+            role == MathRole::kLetter ||
+            (inName[static_cast<size_t>(k)] && IsDigit(m_text.GetAt(k)));
     }
-    return last != 0 ? last : anyPlace ? first : 0;
+    return BreakWithin(room, anyPlace, [&](int32_t k) {
+        return IsDigit(m_text.GetAt(k - 1)) && IsDigit(m_text.GetAt(k)) &&
+               !inName[static_cast<size_t>(k) - 1];
+    });
+}
+
+bool CharacterLayout::EndsInName(bool afterName) const {
+    bool inName = afterName;
+    for (int32_t k = 0; k < m_text.GetLength(); ++k)
+        inName = MathRoleOf(m_text.GetAt(k)) == MathRole::kLetter ||
+                 (inName && IsDigit(m_text.GetAt(k)));
+    return inName;
 }
 
 bool CharacterLayout::StartsWithDigit() const {
@@ -319,6 +343,26 @@ void PlaceholderLayout::Draw() {
 bool PlaceholderLayout::PosFromPoint(DocPos& out, Point, bool) {
     out.SetAt(m_list, 1);
     return true;
+}
+
+void FenceLayout::Measure() {
+    gDrawPort->SetFace(kMathFontKind);
+    SetMeasured(gDrawPort->MeasureChar(m_code));
+}
+
+void FenceLayout::Draw() {
+    gDrawPort->SetFace(kMathFontKind);
+    gDrawPort->MoveTo(m_origin);
+    gDrawPort->DrawChar(m_code);
+}
+
+bool FenceLayout::PosFromPoint(DocPos& out, Point, bool) {
+    out.SetAt(m_list, m_start);
+    return true;
+}
+
+bool FenceLayout::IsSame(const Layout& other, int32_t shift) const {
+    return Layout::IsSame(other, shift) && static_cast<const FenceLayout&>(other).m_code == m_code;
 }
 
 void GrayLayout::Measure() {

@@ -9,6 +9,7 @@
 #include "document/Str255.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CompList;
@@ -59,14 +60,21 @@ public:
 
     const Str31& GetText() const { return m_text; }
 
-    // A line with no blank to end at may still end between two digits, so that a long number
-    // fills its lines. The number of characters before the last such place in the run whose
-    // head is at most `room` wide; when none is that narrow, the first place if `anyPlace`,
-    // else 0. 0 too when the run holds no two neighbouring digits.
-    int32_t DigitBreakWithin(int32_t room, bool anyPlace) const;
+    // Where a line may end inside the run, among the places between two of its characters that
+    // `allowed` accepts (given the number of characters before the place): the number of
+    // characters before the last such place whose head is at most `room` wide; when none is that
+    // narrow, the first accepted place if `anyPlace`, else 0. 0 too when no place is accepted.
+    int32_t BreakWithin(int32_t room, bool anyPlace,
+                        const std::function<bool(int32_t)>& allowed) const;
+    // Between two digits of a number, so that a long number fills its lines; `afterName` says
+    // that the run's first character continues a name (x12 is one name, not x times 12).
+    int32_t DigitBreakWithin(int32_t room, bool anyPlace, bool afterName) const;
     // Whether the run's first (last) character is a digit.
     bool StartsWithDigit() const;
     bool EndsWithDigit() const;
+    // Whether a name runs on at the run's end: its letters, and digits after a letter, starting
+    // with `afterName` for what came before the run.
+    bool EndsInName(bool afterName) const;
     // Hands the first `count` characters (0 < count < length) out as a measured run of the same
     // kind; this run keeps the rest and is measured again.
     std::unique_ptr<Layout> SplitHead(int32_t count);
@@ -214,6 +222,35 @@ public:
 private:
     CompList* m_list;
     int32_t m_shown;
+};
+
+// A bracket the list does not hold, drawn around a power raised again so that (x^2)^3 does not
+// look like x^(2^3) (document/ListText.h). It stands before element `start` and holds none.
+class FenceLayout final : public Layout {
+public:
+    // The run kind's own tag: no stored record names it.
+    static constexpr TypeTag kTag{"fncL"};
+
+    FenceLayout(CompList* list, int32_t start, bool opening)
+        : Layout(start), m_list(list), m_code(opening ? '(' : ')') {}
+    void Measure() override;
+    void Draw() override;
+    bool ContainsIndex(int32_t) const override { return false; }
+    int32_t GetEnd() const override { return m_start; }
+    bool PosFromPoint(DocPos& out, Point point, bool nearest) override;
+    bool IsSame(const Layout& other, int32_t shift) const override;
+    // A line may start before an opening bracket that follows a blank, as before a word; never
+    // before a closing one, which keeps to the power it closes.
+    bool CanBreakBefore(const Layout& other) const override {
+        return m_code == '(' && other.GetTypeTag() == tags::SpaceRun;
+    }
+    TypeTag GetTypeTag() const override { return kTag; }
+
+    bool IsOpening() const { return m_code == '('; }
+
+private:
+    CompList* m_list;
+    uint8_t m_code;
 };
 
 // A list too wide to show, as one gray bar that stands for every position in it.

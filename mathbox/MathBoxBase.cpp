@@ -6,17 +6,6 @@
 
 #include <stdexcept>
 
-namespace boxes {
-
-void WriteParenthesised(CompList& list, OutBuffer& out) {
-    const bool wrap = list.HasSpaceOrSignAfterFirst();
-    if (wrap) out.PutChar('(');
-    list.WriteKernelInput(out);
-    if (wrap) out.PutChar(')');
-}
-
-} // namespace boxes
-
 MultiListComp::MultiListComp(int32_t listCount, std::vector<CompArray> contents) {
     contents.resize(static_cast<size_t>(listCount));
     m_list->InsertArrayAt(std::move(contents[0]), 1);

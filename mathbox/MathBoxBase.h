@@ -22,10 +22,6 @@ inline int32_t FloorDiv(int32_t a, int32_t b) {
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-// The list's kernel text, in parentheses when an element after its first is a blank or a sign,
-// so that a script such as n+1 keeps its meaning.
-void WriteParenthesised(CompList& list, OutBuffer& out);
-
 // The list laid out as a box's child: runs at the list's own size, at most the column wide.
 inline Rect LayOut(CompList& list) {
     list.LayoutToPage();

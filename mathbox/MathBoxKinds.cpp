@@ -59,9 +59,8 @@ OwnedComponent MathBoxFactory::SubsComp(BoxList script) {
 }
 
 OwnedComponent MathBoxFactory::SqrtComp(BoxList radicand, BoxList index, bool hasIndex) {
-    if (!hasIndex) return OwnedComponent(new ::SqrtComp(TakeBoxes(std::move(radicand))));
-    return OwnedComponent(
-        new ::SqrtComp(TakeBoxes(std::move(radicand)), TakeBoxes(std::move(index))));
+    return OwnedComponent(new ::SqrtComp(TakeBoxes(std::move(radicand)),
+                                         hasIndex ? TakeBoxes(std::move(index)) : CompArray()));
 }
 
 OwnedComponent MathBoxFactory::ParenComp(BoxList contents) {

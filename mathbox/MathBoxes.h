@@ -71,7 +71,9 @@ public:
     void Layout() override;
     void Draw() override;
     DocPos PosFromPoint(Point point, bool rightHalf) override;
+    // numerator/denominator, each in parentheses unless it is one product and one factor.
     void WriteText(OutBuffer& out) override;
+    TextRole GetTextRole() const override { return TextRole::kQuotient; }
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
 
@@ -84,18 +86,21 @@ private:
 };
 
 // A script: its base is the element before it, its list is two sizes smaller and sits the
-// offset below the line's baseline (negative: above).
+// offset below the line's baseline (negative: above). Its text is written with its base's.
 class ScriptComp : public MultiListComp {
 public:
     void SetSizeLevel(uint8_t level) override;
     void Draw() override { m_list->Draw(); }
+    TextReach GetTextReach() const override { return TextReach::kOperandBefore; }
+    // A script with no base before it: the text it has of its own.
+    void WriteText(OutBuffer& out) override {
+        WriteTextAround(out, TextRole::kAtom, [] {});
+    }
 
 protected:
     explicit ScriptComp(CompArray script);
     // The list holding one glyph of the math face.
     static CompArray Glyph(uint8_t code);
-    // The mark, then the list, parenthesised when it is more than one term.
-    void WriteScript(OutBuffer& out, char mark);
 
     int32_t m_offset = 0;
 
@@ -113,11 +118,22 @@ public:
     TypeTag GetTypeTag() const override { return tags::Exponent; }
     DocPos GetCaretAfterInsert() override;
     void Layout() override;
-    void WriteText(OutBuffer& out) override { WriteScript(out, '^'); }
+    TextRole GetTextRole() const override;
+    // base^exponent, the base in parentheses when it is a power or a quotient itself and the
+    // exponent unless it is one atom; base and primes for a derivative (Dt[base, {tyDefaultVar,
+    // n}] for an order in parentheses that is no small number); base^+ for a side.
+    void WriteTextAround(OutBuffer& out, TextRole role,
+                         const std::function<void()>& operand) override;
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
 
     int32_t GetRaise() const { return m_offset; }
+
+    // What the script stands for, as `ToExpression` reads it: a power, primes (the derivative
+    // they count), the side a limit is approached from (a lone + or -), or the order of a
+    // derivative (one group in parentheses).
+    enum class Kind { kPower, kPrimes, kSide, kOrder };
+    Kind GetKind() const;
 };
 
 class SubsComp final : public ScriptComp {
@@ -129,7 +145,9 @@ public:
     OwnedComponent Clone() const override;
     TypeTag GetTypeTag() const override { return tags::Subscript; }
     void Layout() override;
-    void WriteText(OutBuffer& out) override { WriteScript(out, '_'); }
+    // Subscript[base, script].
+    void WriteTextAround(OutBuffer& out, TextRole role,
+                         const std::function<void()>& operand) override;
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
 
@@ -160,8 +178,8 @@ protected:
     void PlaceLists(Point point) override;
     // The delimiters on both sides, around the drawn list.
     virtual void DrawDelimiters() = 0;
-    // The content list's text.
-    void WriteContent(OutBuffer& out) { m_list->WriteKernelInput(out); }
+    // The content list's text between the two texts.
+    void WriteContent(OutBuffer& out, const char* open, const char* close);
 
     int32_t m_delimiterWidth = 0;
     int32_t m_glyphTop = 0;
@@ -177,6 +195,7 @@ public:
 
     OwnedComponent Clone() const override;
     TypeTag GetTypeTag() const override { return tags::AbsValue; }
+    // Abs[content], or Det[matrix] for a matrix alone between the bars.
     void WriteText(OutBuffer& out) override;
     ExprNode* ToExpression() override;
     void WriteLeftDelimiter(LatexWriter& writer) override;
@@ -212,6 +231,7 @@ public:
     OwnedComponent Clone() const override;
     TypeTag GetTypeTag() const override { return tags::ParenGroup; }
     void WriteText(OutBuffer& out) override;
+    TextRole GetTextRole() const override { return TextRole::kAtom; }
     ExprNode* ToExpression() override;
     void WriteLeftDelimiter(LatexWriter& writer) override;
     void WriteRightDelimiter(LatexWriter& writer) override;
@@ -232,6 +252,7 @@ public:
     bool IsPositionTarget() const override { return true; }
     void Layout() override;
     void Draw() override;
+    // Conjugate[content].
     void WriteText(OutBuffer& out) override;
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
@@ -257,47 +278,48 @@ public:
     void Layout() override;
     void Draw() override;
     void WriteText(OutBuffer& out) override;
+    TextRole GetTextRole() const override { return TextRole::kAtom; }
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
 };
 
 // --- Radicals, integrals, sums, products and limits ---
 
-// Radicand (list 1) and index (list 2). A root the person makes has an index slot, framed on
-// the window while it is empty. A square root the kernel answers has none: its index list stays
-// empty, takes no room, draws nothing and is never entered by the caret. Files hold no word
-// for it, so a square root read back has its slot again.
+// Radicand (list 1) and index (list 2). An empty index has no slot: it takes no room and draws
+// nothing, on the window as in print and pictures, however the root was made; so a root shows
+// the same before a save and after the file is opened again, whose record says nothing of how
+// the root came about. The caret still enters an empty index from the radicand upwards, which is
+// how any root is given one; steps left and right pass through the index once it holds
+// something.
 class SqrtComp final : public MultiListComp {
 public:
     SqrtComp();
     SqrtComp(CompArray radicand, CompArray index);
-    // A square root without an index slot.
-    explicit SqrtComp(CompArray radicand);
 
     OwnedComponent Clone() const override;
     TypeTag GetTypeTag() const override { return tags::Radical; }
     CompList* ListRightOf(const CompList* from) const override;
     CompList* ListLeftOf(const CompList* from) const override;
-    CompList* ListAbove(const CompList* from) const override;
-    CompList* ListBelow(const CompList* from) const override;
+    CompList* ListAbove(const CompList* from) const override { return Step(from, 1, 2); }
+    CompList* ListBelow(const CompList* from) const override { return Step(from, 2, 1); }
     bool SelectsOnInsert() const override { return true; }
     bool IsPositionTarget() const override { return true; }
     void SetSizeLevel(uint8_t level) override;
     void Layout() override;
     void Draw() override;
+    // Sqrt[radicand], or radicand^(1/index).
     void WriteText(OutBuffer& out) override;
+    TextRole GetTextRole() const override;
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
-
-    // False for a kernel's square root, whose index has no slot.
-    bool HasIndexSlot() const;
 
 private:
     void PlaceLists(Point point) override;
     // The index's right edge, at least u.
     int32_t IndexWidth(int32_t u) const;
-    // Whether the caret may enter the index: it has a slot, or something in it.
-    bool IndexReachable() const;
+    // Whether horizontal steps pass through the index coming from `from`: it holds something, or
+    // the caret stands in it already.
+    bool StepsThroughIndex(const CompList* from) const;
 };
 
 // Integrand (1), variable (2), lower bound (3), upper bound (4).
@@ -319,6 +341,7 @@ public:
     void SetSizeLevel(uint8_t level) override;
     void Layout() override;
     void Draw() override;
+    // Integrate[integrand, variable], with {variable, lower, upper} when both bounds are given.
     void WriteText(OutBuffer& out) override;
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
@@ -354,7 +377,14 @@ public:
     void SetSizeLevel(uint8_t level) override;
     void Layout() override;
     void Draw() override;
-    void WriteText(OutBuffer& out) override;
+    TextReach GetTextReach() const override { return TextReach::kProductAfter; }
+    // Sum[summand, {variable, start, end}] (or the lower limit whole beside the end when it is
+    // no variable = start; the lower limit alone when there is no end).
+    void WriteTextAround(OutBuffer& out, TextRole role,
+                         const std::function<void()>& operand) override;
+    void WriteText(OutBuffer& out) override {
+        WriteTextAround(out, TextRole::kAtom, [] {});
+    }
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
 
@@ -408,7 +438,14 @@ public:
     TypeTag GetTypeTag() const override { return tags::Limit; }
     void Layout() override;
     void Draw() override;
-    void WriteText(OutBuffer& out) override;
+    TextReach GetTextReach() const override { return TextReach::kProductAfter; }
+    // Limit[operand, approach], with Direction->-1 (or 1) for a point approached from above (or
+    // below), which the approach shows as a raised + (or -).
+    void WriteTextAround(OutBuffer& out, TextRole role,
+                         const std::function<void()>& operand) override;
+    void WriteText(OutBuffer& out) override {
+        WriteTextAround(out, TextRole::kAtom, [] {});
+    }
     void WriteLatex(LatexWriter& writer) override;
     ExprNode* ToExpression() override;
 

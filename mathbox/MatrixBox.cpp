@@ -66,17 +66,11 @@ void MatrixBox::WriteLatex(LatexWriter& writer) {
 }
 
 void MatrixBox::WriteText(OutBuffer& out) {
-    out.PutChar('[');
-    for (int32_t r = 1; r <= GetRowCount(); ++r) {
-        if (r > 1) out.PutChar(',');
-        out.PutChar('[');
-        for (int32_t c = 1; c <= GetColumnCount(); ++c) {
-            if (c > 1) out.PutChar(',');
-            GetCell(c, r)->WriteKernelInput(out);
-        }
-        out.PutChar(']');
-    }
-    out.PutChar(']');
+    WriteRowsText(out, false);
+}
+
+void MatrixBox::WriteTextAmid(OutBuffer& out) {
+    WriteRowsText(out, true);
 }
 
 ExprNode* MatrixBox::ToExpression() {

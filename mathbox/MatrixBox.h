@@ -17,6 +17,8 @@ public:
     void Draw() override;
     void WriteLatex(LatexWriter& writer) override;
     void WriteText(OutBuffer& out) override;
+    TextRole GetTextRole() const override { return TextRole::kList; }
+    void WriteTextAmid(OutBuffer& out) override;
     ExprNode* ToExpression() override;
 
     bool HasBrackets() const { return m_brackets; }

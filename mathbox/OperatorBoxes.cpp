@@ -1,11 +1,14 @@
 // Radicals, integrals, sums, products and limits.
 
 #include "document/LatexWriter.h"
+#include "document/ListText.h"
 #include "document/OutBuffer.h"
 #include "expr/CalculusNodes.h"
 #include "expr/LeafNodes.h"
 #include "expr/PowerNode.h"
 #include "expr/ScriptNodes.h"
+#include "expr/symbols/SymbolTable.h"
+#include "mathbox/CharTable.h"
 #include "mathbox/MathBoxBase.h"
 #include "mathbox/MathBoxes.h"
 
@@ -28,49 +31,30 @@ uint8_t Smaller(uint8_t level, int32_t steps) {
 
 // --- SqrtComp ---
 
-SqrtComp::SqrtComp() : MultiListComp(2, {}) {
-    SetSizeLevel(0);
-}
+SqrtComp::SqrtComp() : SqrtComp(CompArray(), CompArray()) {}
 
 SqrtComp::SqrtComp(CompArray radicand, CompArray index)
     : MultiListComp(2, Lists(std::move(radicand), std::move(index))) {
-    SetSizeLevel(0);
-}
-
-SqrtComp::SqrtComp(CompArray radicand) : SqrtComp(std::move(radicand), CompArray()) {
-    // Mode 0: the empty index's placeholder run measures nothing and draws nothing.
+    // Mode 0: an empty index's placeholder run measures nothing and draws nothing.
     GetList(2)->SetOwner(this, 0);
+    SetSizeLevel(0);
 }
 
 OwnedComponent SqrtComp::Clone() const {
     std::vector<CompArray> lists = CopyLists();
-    auto* copy = new SqrtComp(std::move(lists[0]), std::move(lists[1]));
-    copy->GetList(2)->SetOwner(copy, GetList(2)->GetPlaceholderMode());
-    return OwnedComponent(copy);
+    return OwnedComponent(new SqrtComp(std::move(lists[0]), std::move(lists[1])));
 }
 
-bool SqrtComp::HasIndexSlot() const {
-    return GetList(2)->GetPlaceholderMode() != 0;
-}
-
-bool SqrtComp::IndexReachable() const {
-    return HasIndexSlot() || GetList(2)->GetCount() != 0;
+bool SqrtComp::StepsThroughIndex(const CompList* from) const {
+    return GetList(2)->GetCount() != 0 || from == GetList(2);
 }
 
 CompList* SqrtComp::ListRightOf(const CompList* from) const {
-    return IndexReachable() ? NextIn(from, {1, 2}) : NextIn(from, {1});
+    return StepsThroughIndex(from) ? NextIn(from, {1, 2}) : NextIn(from, {1});
 }
 
 CompList* SqrtComp::ListLeftOf(const CompList* from) const {
-    return IndexReachable() ? NextIn(from, {2, 1}) : NextIn(from, {1});
-}
-
-CompList* SqrtComp::ListAbove(const CompList* from) const {
-    return IndexReachable() ? Step(from, 1, 2) : nullptr;
-}
-
-CompList* SqrtComp::ListBelow(const CompList* from) const {
-    return Step(from, 2, 1);
+    return StepsThroughIndex(from) ? NextIn(from, {2, 1}) : NextIn(from, {1});
 }
 
 void SqrtComp::SetSizeLevel(uint8_t level) {
@@ -117,15 +101,19 @@ void SqrtComp::Draw() {
 
 void SqrtComp::WriteText(OutBuffer& out) {
     if (GetList(2)->GetCount() == 0) {
-        out.PutString("sqrt(");
+        out.PutString("Sqrt[");
         GetList(1)->WriteKernelInput(out);
-        out.PutChar(')');
-    } else {
-        out.PutChar('(');
-        GetList(1)->WriteKernelInput(out);
-        out.PutString(")^1/");
-        GetList(2)->WriteKernelInput(out);
+        out.PutChar(']');
+        return;
     }
+    WriteListTextAt(*GetList(1), TextLevel::kAtom, out);
+    out.PutString("^(1/");
+    WriteListTextAt(*GetList(2), TextLevel::kFactor, out);
+    out.PutChar(')');
+}
+
+TextRole SqrtComp::GetTextRole() const {
+    return GetList(2)->GetCount() == 0 ? TextRole::kOperand : TextRole::kPower;
 }
 
 void SqrtComp::WriteLatex(LatexWriter& writer) {
@@ -264,11 +252,21 @@ void InteComp::Draw() {
 }
 
 void InteComp::WriteText(OutBuffer& out) {
-    out.PutSymbol(kIntegralSign, TextSymbol::Kind::BigOperator);
-    out.PutChar(' ');
+    out.PutString("Integrate[");
     GetList(1)->WriteKernelInput(out);
-    out.PutString(" d");
+    out.PutString(", ");
+    // Definite only with both bounds, as the expression reads it.
+    const bool bounds = GetList(3)->GetCount() != 0 && GetList(4)->GetCount() != 0;
+    if (bounds) out.PutChar('{');
     GetList(2)->WriteKernelInput(out);
+    if (bounds) {
+        for (int32_t n : {3, 4}) {
+            out.PutString(", ");
+            GetList(n)->WriteKernelInput(out);
+        }
+        out.PutChar('}');
+    }
+    out.PutChar(']');
 }
 
 void InteComp::WriteLatex(LatexWriter& writer) {
@@ -350,10 +348,40 @@ void BigOpComp::Draw() {
     GetList(2)->Draw();
 }
 
-void BigOpComp::WriteText(OutBuffer& out) {
-    out.PutSymbol(GetSymbolCode(), TextSymbol::Kind::BigOperator);
-    out.PutChar(' ');
-    GetList(1)->WriteKernelInput(out);
+void BigOpComp::WriteTextAround(OutBuffer& out, TextRole, const std::function<void()>& operand) {
+    out.PutString(BuiltinSymbol(GetSymbolIndex())->standardHead);
+    out.PutChar('[');
+    operand();
+    out.PutString(", ");
+    CompList& lower = *GetList(1);
+    if (GetList(2)->GetCount() == 0) {
+        lower.WriteKernelInput(out);
+        out.PutChar(']');
+        return;
+    }
+    // k=1 splits into the iterator's variable and start, as the expression reads a lower limit
+    // of one relation between two sides.
+    int32_t relation = 0;
+    int32_t relations = 0;
+    for (int32_t i = 1; i <= lower.GetCount(); ++i) {
+        const TextComp* c = lower.GetAt(i);
+        if (!c->IsNotChar() &&
+            CharInfoFor(c->GetCharCode(), kMathFontKind).charClass == CC_RELATION) {
+            relation = i;
+            ++relations;
+        }
+    }
+    out.PutChar('{');
+    if (relations == 1 && relation > 1 && relation < lower.GetCount()) {
+        WriteListText(lower, 1, relation, out);
+        out.PutString(", ");
+        WriteListText(lower, relation + 1, lower.GetCount() + 1, out);
+    } else {
+        lower.WriteKernelInput(out);
+    }
+    out.PutString(", ");
+    GetList(2)->WriteKernelInput(out);
+    out.PutString("}]");
 }
 
 void BigOpComp::WriteLatex(LatexWriter& writer) {
@@ -425,8 +453,23 @@ void LimitComp::Draw() {
     GetList(1)->Draw();
 }
 
-void LimitComp::WriteText(OutBuffer& out) {
-    out.PutString("lim ");
+void LimitComp::WriteTextAround(OutBuffer& out, TextRole, const std::function<void()>& operand) {
+    out.PutString("Limit[");
+    operand();
+    out.PutString(", ");
+    CompList& approach = *GetList(1);
+    const int32_t n = approach.GetCount();
+    // A raised sign on the point approached is the side, which the expression sends as a
+    // direction of its own: from above -1, from below 1.
+    const auto* side = n > 1 ? dynamic_cast<const ExpoComp*>(approach.GetAt(n)) : nullptr;
+    if (side != nullptr && side->GetKind() == ExpoComp::Kind::kSide) {
+        WriteListText(approach, 1, n, out);
+        const TextComp* sign = side->GetList(1)->GetAt(1);
+        out.PutString(sign->GetCharCode() == '-' ? ", Direction->1" : ", Direction->-1");
+    } else {
+        approach.WriteKernelInput(out);
+    }
+    out.PutChar(']');
 }
 
 void LimitComp::WriteLatex(LatexWriter& writer) {

@@ -34,22 +34,28 @@ void PiecewiseBox::WriteLatex(LatexWriter& writer) {
 }
 
 void PiecewiseBox::WriteText(OutBuffer& out) {
-    out.PutChar('{');
+    // As the expression reads it: If[c1, v1, If[c2, v2, v3]], a last condition that is
+    // "otherwise" (or True, or none) leaving its value alone.
     const int32_t rows = GetRowCount();
-    const bool conditions = GetColumnCount() > 1;
+    int32_t open = 0;
     for (int32_t r = 1; r <= rows; ++r) {
-        GetCell(1, r)->WriteKernelInput(out);
-        CompList* condition = conditions ? GetCell(2, r) : nullptr;
-        // Only the characters count: "otherwise" beside a box still reads as otherwise.
-        if (r == rows && condition != nullptr && condition->GetText().View() == "otherwise") {
-            out.PutString(" otherwise");
+        CompList* condition = GetColumnCount() > 1 ? GetCell(2, r) : nullptr;
+        const Str255 text = condition != nullptr ? condition->GetText() : Str255();
+        const bool otherwise =
+            condition == nullptr || text.View() == "otherwise" || text.View() == "True";
+        if (r == rows && otherwise) {
+            GetCell(1, r)->WriteKernelInput(out);
             break;
         }
-        out.PutString(" if ");
-        if (condition != nullptr) condition->WriteKernelInput(out);
-        if (r < rows) out.PutString(" , ");
+        out.PutString("If[");
+        ++open;
+        condition->WriteKernelInput(out);
+        out.PutString(", ");
+        GetCell(1, r)->WriteKernelInput(out);
+        if (r < rows) out.PutString(", ");
     }
-    out.PutChar('}');
+    for (; open > 0; --open)
+        out.PutChar(']');
 }
 
 ExprNode* PiecewiseBox::ToExpression() {

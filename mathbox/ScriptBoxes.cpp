@@ -2,6 +2,7 @@
 
 #include "document/GlyphSource.h"
 #include "document/LatexWriter.h"
+#include "document/ListText.h"
 #include "expr/CalculusNodes.h"
 #include "expr/GroupNode.h"
 #include "expr/LeafNodes.h"
@@ -12,6 +13,7 @@
 #include "mathbox/MathBoxes.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 using boxes::Height;
@@ -23,6 +25,55 @@ namespace {
 
 constexpr uint8_t kPrime = 183;
 constexpr uint8_t kDoublePrime = 242;
+// The highest order a derivative's text writes as primes rather than through Dt.
+constexpr int32_t kMostPrimes = 3;
+
+bool IsChar(const TextComp* c, uint8_t code) {
+    return c != nullptr && !c->IsNotChar() && c->GetCharCode() == code;
+}
+
+// A stretch of a list: elements from..to (exclusive).
+struct Stretch {
+    CompList* list = nullptr;
+    int32_t from = 0;
+    int32_t to = 0;
+};
+
+// What the one group in parentheses that the list is holds, blanks around it aside: the
+// parentheses box's list, or the characters between a ( and the ) that closes it at the end.
+std::optional<Stretch> OneGroup(CompList& list) {
+    int32_t first = 1;
+    int32_t last = list.GetCount();
+    const auto blank = [&](int32_t i) { return IsChar(list.GetAt(i), ' '); };
+    while (first <= last && blank(first))
+        ++first;
+    while (last >= first && blank(last))
+        --last;
+    if (first > last) return std::nullopt;
+    TextComp* only = list.GetAt(first);
+    if (first == last && only->GetTypeTag() == tags::ParenGroup)
+        return Stretch{only->GetList(1), 1, only->GetList(1)->GetCount() + 1};
+    if (last - first < 1 || !IsChar(only, '(') || !IsChar(list.GetAt(last), ')'))
+        return std::nullopt;
+    int32_t depth = 0;
+    for (int32_t i = first; i <= last; ++i) {
+        if (IsChar(list.GetAt(i), '(')) ++depth;
+        if (IsChar(list.GetAt(i), ')') && --depth == 0 && i != last) return std::nullopt;
+    }
+    return Stretch{&list, first + 1, last};
+}
+
+// The order the stretch holds when it is a number of primes' worth, 1 to kMostPrimes; else 0.
+int32_t SmallOrder(const Stretch& order) {
+    int32_t value = 0;
+    for (int32_t i = order.from; i < order.to; ++i) {
+        const TextComp* c = order.list->GetAt(i);
+        if (c->IsNotChar() || c->GetCharCode() < '0' || c->GetCharCode() > '9') return 0;
+        value = value * 10 + (c->GetCharCode() - '0');
+        if (value > kMostPrimes) return 0;
+    }
+    return value;
+}
 
 } // namespace
 
@@ -106,9 +157,9 @@ DocPos FracComp::PosFromPoint(Point point, bool rightHalf) {
 }
 
 void FracComp::WriteText(OutBuffer& out) {
-    boxes::WriteParenthesised(*GetList(1), out);
+    WriteListTextAt(*GetList(1), TextLevel::kProduct, out);
     out.PutChar('/');
-    boxes::WriteParenthesised(*GetList(2), out);
+    WriteListTextAt(*GetList(2), TextLevel::kFactor, out);
 }
 
 void FracComp::WriteLatex(LatexWriter& writer) {
@@ -141,11 +192,6 @@ void ScriptComp::SetSizeLevel(uint8_t level) {
 
 void ScriptComp::PlaceLists(Point p) {
     m_list->SetOrigin(Point(p.x, p.y + m_offset));
-}
-
-void ScriptComp::WriteScript(OutBuffer& out, char mark) {
-    out.PutChar(static_cast<uint8_t>(mark));
-    boxes::WriteParenthesised(*m_list, out);
 }
 
 OwnedComponent ExpoComp::Clone() const {
@@ -184,6 +230,84 @@ void ExpoComp::Layout() {
     m_needsLayout = false;
 }
 
+ExpoComp::Kind ExpoComp::GetKind() const {
+    const int32_t n = m_list->GetCount();
+    const TextComp* first = m_list->GetAt(1);
+    if (n == 1 && (IsChar(first, '+') || IsChar(first, '-'))) return Kind::kSide;
+    bool primes = n > 0;
+    for (int32_t i = 1; i <= n && primes; ++i)
+        primes = IsChar(m_list->GetAt(i), kPrime) || IsChar(m_list->GetAt(i), kDoublePrime);
+    if (primes) return Kind::kPrimes;
+    return OneGroup(*m_list) ? Kind::kOrder : Kind::kPower;
+}
+
+TextRole ExpoComp::GetTextRole() const {
+    if (GetKind() != Kind::kOrder) return TextRole::kPower;
+    return SmallOrder(*OneGroup(*m_list)) != 0 ? TextRole::kPower : TextRole::kOperand;
+}
+
+void ExpoComp::WriteTextAround(OutBuffer& out, TextRole role,
+                               const std::function<void()>& operand) {
+    const bool raisedAgain = role == TextRole::kPower || role == TextRole::kQuotient;
+    const auto base = [&](bool brackets) {
+        if (brackets) out.PutChar('(');
+        operand();
+        if (brackets) out.PutChar(')');
+    };
+    switch (GetKind()) {
+    case Kind::kSide:
+        base(false);
+        out.PutChar('^');
+        m_list->WriteKernelInput(out);
+        return;
+    case Kind::kPrimes:
+        base(raisedAgain);
+        m_list->WriteKernelInput(out);
+        return;
+    case Kind::kOrder: {
+        const Stretch order = *OneGroup(*m_list);
+        if (const int32_t primes = SmallOrder(order)) {
+            base(raisedAgain);
+            for (int32_t k = 0; k < primes / 2; ++k)
+                out.PutSymbol(kDoublePrime, TextSymbol::Kind::MathFace);
+            if (primes % 2 != 0) out.PutSymbol(kPrime, TextSymbol::Kind::MathFace);
+            return;
+        }
+        // f^(n) is the nth derivative of f in the default variable of the calculation.
+        out.PutString("Dt[");
+        base(false);
+        out.PutString(", {tyDefaultVar, ");
+        WriteListText(*order.list, order.from, order.to, out);
+        out.PutString("}]");
+        return;
+    }
+    case Kind::kPower: {
+        if (role == TextRole::kList) {
+            // As the expression reads a power of a matrix: the matrix power, not the power of
+            // each element; the exponent T goes as it is, which the kernel takes as transpose.
+            out.PutString("MatrixPower[");
+            operand();
+            out.PutString(", ");
+            m_list->WriteKernelInput(out);
+            out.PutChar(']');
+            return;
+        }
+        base(raisedAgain);
+        out.PutChar('^');
+        // A minus before one atom needs no brackets: x^-1.
+        const int32_t n = m_list->GetCount();
+        if (n > 1 && IsChar(m_list->GetAt(1), '-') &&
+            ListTextLevel(*m_list, 2, n + 1) == TextLevel::kAtom) {
+            out.PutChar('-');
+            WriteListText(*m_list, 2, n + 1, out);
+            return;
+        }
+        WriteListTextAt(*m_list, TextLevel::kAtom, out);
+        return;
+    }
+    }
+}
+
 void ExpoComp::WriteLatex(LatexWriter& writer) {
     const TextComp* only = m_list->GetCount() == 1 ? m_list->GetAt(1) : nullptr;
     if (only != nullptr && !only->IsNotChar() && only->GetCharCode() == kPrime) {
@@ -199,25 +323,16 @@ void ExpoComp::WriteLatex(LatexWriter& writer) {
 ExprNode* ExpoComp::ToExpression() {
     const NodeSource source = BoxSource(*this);
     const int32_t n = m_list->GetCount();
-    if (n > 0 && !m_list->GetAt(1)->IsNotChar()) {
-        const uint8_t first = m_list->GetAt(1)->GetCharCode();
-        // x^+ and x^- name the side a limit is approached from.
-        if (n == 1 && (first == '+' || first == '-'))
-            return new DirectionNode(source, first == '-');
-        int32_t primes = 0;
-        for (int32_t i = 1; i <= n; ++i) {
-            const TextComp* c = m_list->GetAt(i);
-            const uint8_t code = c->IsNotChar() ? 0 : c->GetCharCode();
-            if (code != kPrime && code != kDoublePrime) {
-                primes = 0;
-                break;
-            }
-            primes += code == kPrime ? 1 : 2;
-        }
+    const Kind kind = GetKind();
+    // x^+ and x^- name the side a limit is approached from.
+    if (kind == Kind::kSide) return new DirectionNode(source, IsChar(m_list->GetAt(1), '-'));
+    if (kind == Kind::kPrimes) {
         // x'' is the second derivative of x.
-        if (primes > 0)
-            return new DerivativeNode(source, std::make_unique<MachineIntegerNode>(
-                                                  NodeSource(m_list.get(), 1, n + 1), primes));
+        int32_t primes = 0;
+        for (int32_t i = 1; i <= n; ++i)
+            primes += IsChar(m_list->GetAt(i), kPrime) ? 1 : 2;
+        return new DerivativeNode(source, std::make_unique<MachineIntegerNode>(
+                                              NodeSource(m_list.get(), 1, n + 1), primes));
     }
     NodePtr script = ListExpression(*m_list);
     // f^(3) is the third derivative of f; a bracketed exponent stays a power.
@@ -240,6 +355,14 @@ void SubsComp::Layout() {
     m_offset = -(l.top / 2);
     m_bounds = Rect(l.left, gDrawPort->GetPlaceholderBox().top, l.right, m_offset + l.bottom);
     m_needsLayout = false;
+}
+
+void SubsComp::WriteTextAround(OutBuffer& out, TextRole, const std::function<void()>& operand) {
+    out.PutString("Subscript[");
+    operand();
+    out.PutString(", ");
+    m_list->WriteKernelInput(out);
+    out.PutChar(']');
 }
 
 void SubsComp::WriteLatex(LatexWriter& writer) {

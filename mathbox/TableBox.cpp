@@ -100,13 +100,11 @@ void TableBox::WriteLatex(LatexWriter& writer) {
 }
 
 void TableBox::WriteText(OutBuffer& out) {
-    for (int32_t r = 1; r <= GetRowCount(); ++r) {
-        if (r > 1) out.PutNewline();
-        for (int32_t c = 1; c <= GetColumnCount(); ++c) {
-            if (c > 1) out.PutChar(9);
-            GetCell(c, r)->WriteKernelInput(out);
-        }
-    }
+    WriteRowsText(out, false);
+}
+
+void TableBox::WriteTextAmid(OutBuffer& out) {
+    WriteRowsText(out, true);
 }
 
 ExprNode* TableBox::ToExpression() {

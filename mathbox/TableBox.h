@@ -18,6 +18,8 @@ public:
     void Draw() override;
     void WriteLatex(LatexWriter& writer) override;
     void WriteText(OutBuffer& out) override;
+    TextRole GetTextRole() const override { return TextRole::kList; }
+    void WriteTextAmid(OutBuffer& out) override;
     ExprNode* ToExpression() override;
 
     bool IsCollapsed() const { return m_collapsed; }

@@ -4,6 +4,7 @@
 // Ordering says so.
 
 #include "app/CommandIds.h"
+#include "app/DocumentPrinter.h"
 #include "app/KernelOptions.h"
 #include "app/WindowHost.h"
 #include "app/tests/AnswerFixture.h"
@@ -24,8 +25,11 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -41,7 +45,36 @@ namespace {
 
 using namespace kernelapp;
 
-class AnswerDisplayTest : public AnswerTest {};
+class AnswerDisplayTest : public AnswerTest {
+protected:
+    // The HTML export's pictures, one per paragraph in order, written into `folder`.
+    std::vector<QImage> HtmlPictures(QTemporaryDir& folder) {
+        ExportInto(folder, cmd::kExportHtml);
+        const QStringList pages = QDir(folder.path()).entryList({QStringLiteral("*.htm")});
+        if (pages.size() != 1) return {};
+        QFile page(folder.filePath(pages.first()));
+        if (!page.open(QIODevice::ReadOnly)) return {};
+        const QString markup = QString::fromUtf8(page.readAll());
+        std::vector<QImage> pictures;
+        const QRegularExpression source(QStringLiteral("SRC=\"([^\"]+)\""));
+        for (auto match = source.globalMatch(markup); match.hasNext();)
+            pictures.emplace_back(
+                folder.filePath(QUrl::fromPercentEncoding(match.next().captured(1).toUtf8())));
+        return pictures;
+    }
+    // The first page of a PDF file as Ghostscript renders it, also saved as `name` in the test
+    // output; a null image where there is no Ghostscript.
+    static QImage RenderedPage(const QString& pdf, const QString& name) {
+        const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
+        if (gs.isEmpty()) return QImage();
+        const QString picture = shelltest::OutputPath(name);
+        QProcess render;
+        render.start(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pnggray", "-r100",
+                          "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + picture, pdf});
+        EXPECT_TRUE(render.waitForFinished(60000));
+        return QImage(picture);
+    }
+};
 
 TEST_F(AnswerDisplayTest, NumericValuesShowTheDigitsOfTheCalculationOptions) {
     const struct {
@@ -255,83 +288,127 @@ TEST_F(AnswerDisplayTest, SimplifyNeverMakesAnExpressionLonger) {
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
-// The kernel's square roots have no index: cos(pi/4) answers sqrt2/2, tan(pi/3) sqrt3, and
-// Simplify of sqrt8 (a root made with the Radical element) 2 sqrt2. None of them shows an empty
-// index box, on the window or in the HTML pictures, while the person's own root keeps its slot
-// as long as it can be filled in; no export writes an empty index.
+// No square root shows an empty index box: cos(pi/4) answers sqrt2/2, tan(pi/3) sqrt3, and
+// Simplify of sqrt8 (a root made with the Radical element) 2 sqrt2. However a root was made, an
+// empty index takes no room and shows nothing, on the window or in the HTML pictures (where it
+// once left a long stroke before the sign), and no export writes an empty index.
 TEST_F(AnswerDisplayTest, SquareRootAnswersShowNoIndexBox) {
     const struct {
         const char* name;
         std::function<void()> type;
         const char* choice;
-        bool personsRoot; // the typed line holds a root made with the Radical element
     } rows[] = {
-        {"cos(pi/4)", OfPi("cos", "4"), "Evaluate", false},
-        {"tan(pi/3)", OfPi("tan", "3"), "Evaluate", false},
-        {"sqrt 8", Root("8"), "Simplify", true},
-        {"sqrt 3", Root("3"), "Evaluate", true},
+        {"cos(pi/4)", OfPi("cos", "4"), "Evaluate"},
+        {"tan(pi/3)", OfPi("tan", "3"), "Evaluate"},
+        {"sqrt 8", Root("8"), "Simplify"},
+        {"sqrt 3", Root("3"), "Evaluate"},
     };
     StartWithDocument();
     frame->resize(900, 900);
-    std::vector<std::pair<int32_t, bool>> typed; // paragraph, holds the person's root
-    std::vector<int32_t> answers;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const int32_t answer = Calculate(row.type, row.choice);
         ASSERT_NE(answer, 0);
-        const std::vector<SqrtComp*> roots = Radicals(Line(answer));
-        ASSERT_FALSE(roots.empty()) << Text(answer);
-        for (SqrtComp* root : roots) {
-            EXPECT_FALSE(root->HasIndexSlot());
-            EXPECT_EQ(root->GetList(2)->GetBounds(), Rect());
-        }
-        for (SqrtComp* root : Radicals(Line(answer - 1)))
-            EXPECT_TRUE(root->HasIndexSlot()) << "the person's own root keeps its slot";
-        typed.emplace_back(answer - 1, row.personsRoot);
-        answers.push_back(answer);
+        ASSERT_FALSE(Radicals(Line(answer)).empty()) << Text(answer);
     }
     // The caret goes to a paragraph of its own, away from what is looked at.
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Return);
     Picture("answer-square-roots.png");
-    for (int32_t answer : answers)
-        EXPECT_EQ(drawtest::FrameGrayPixels(Shown(answer)), 0) << "answer paragraph " << answer;
-    for (const auto& [paragraph, root] : typed)
-        if (root)
-            EXPECT_GT(drawtest::FrameGrayPixels(Shown(paragraph)), 10)
-                << "the empty slot still shows";
+    for (int32_t paragraph = 1; paragraph < Page().GetCount(); ++paragraph) {
+        for (SqrtComp* root : Radicals(Line(paragraph)))
+            EXPECT_EQ(root->GetList(2)->GetBounds(), Rect()) << "paragraph " << paragraph;
+        EXPECT_EQ(drawtest::FrameGrayPixels(Shown(paragraph)), 0) << "paragraph " << paragraph;
+    }
 
     // The HTML pictures, one per paragraph in order (every paragraph is an equation): the
-    // person's sqrt3 and the kernel's, last of the rows, draw the same root of 3 with no frame;
-    // the kernel's has no room for an index either.
+    // person's sqrt3 and the kernel's, the last two, are one and the same picture.
     QTemporaryDir html;
     ASSERT_TRUE(html.isValid());
-    ExportInto(html, cmd::kExportHtml);
-    const QStringList pages = QDir(html.path()).entryList({QStringLiteral("*.htm")});
-    ASSERT_EQ(pages.size(), 1);
-    QFile page(html.filePath(pages.first()));
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    const QString markup = QString::fromUtf8(page.readAll());
-    QStringList pictures;
-    const QRegularExpression source(QStringLiteral("SRC=\"([^\"]+)\""));
-    for (auto match = source.globalMatch(markup); match.hasNext();)
-        pictures << QUrl::fromPercentEncoding(match.next().captured(1).toUtf8());
-    ASSERT_EQ(pictures.size(), Page().GetCount()) << markup.toStdString();
-    const QImage persons(html.filePath(pictures[typed.back().first - 1]));
-    const QImage kernels(html.filePath(pictures[answers.back() - 1]));
-    ASSERT_FALSE(persons.isNull()) << pictures.join(QLatin1Char(' ')).toStdString();
-    ASSERT_FALSE(kernels.isNull());
+    const std::vector<QImage> pictures = HtmlPictures(html);
+    ASSERT_EQ(pictures.size(), static_cast<size_t>(Page().GetCount()));
+    const QImage& persons = pictures[pictures.size() - 3];
+    const QImage& kernels = pictures[pictures.size() - 2];
     persons.save(shelltest::OutputPath(QStringLiteral("answer-root-html-typed.png")));
     kernels.save(shelltest::OutputPath(QStringLiteral("answer-root-html-answer.png")));
     EXPECT_GT(kernels.width(), 5);
-    for (const QString& name : pictures)
-        EXPECT_EQ(drawtest::FrameGrayPixels(QImage(html.filePath(name))), 0) << name.toStdString();
-    EXPECT_LT(kernels.width(), persons.width());
+    for (const QImage& picture : pictures)
+        EXPECT_EQ(drawtest::FrameGrayPixels(picture), 0);
+    EXPECT_TRUE(kernels == persons);
 
     // LaTeX: a root with an empty index is a square root.
     const std::string tex = Exported(cmd::kExportLatex, ".tex");
     ASSERT_NE(tex.find("\\sqrt"), std::string::npos) << tex;
     EXPECT_EQ(tex.find("\\sqrt["), std::string::npos) << tex;
+    EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
+}
+
+// A document opened again shows, prints and exports its roots as it did before it was saved:
+// the window's pixels, the printed page and the HTML pictures of cos(pi/4)'s answer and of the
+// person's own sqrt3 are the same before and after. Any root can still be given an index: Up
+// from the radicand enters it.
+TEST_F(AnswerDisplayTest, RootsLookTheSameWhenTheDocumentIsOpenedAgain) {
+    StartWithDocument();
+    frame->resize(900, 700);
+    ASSERT_NE(Calculate(OfPi("cos", "4"), "Evaluate"), 0);
+    ASSERT_NE(Calculate(Root("3"), "Evaluate"), 0);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Everything the person looks at, with the caret in a paragraph of its own at the end.
+    struct Looks {
+        std::vector<QImage> shown;
+        std::vector<QImage> html;
+        QImage printed;
+    };
+    int exports = 0;
+    const auto look = [&](const char* name) {
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        Looks looks;
+        for (int32_t paragraph = 1; paragraph < Page().GetCount(); ++paragraph)
+            looks.shown.push_back(Shown(paragraph));
+        QTemporaryDir html;
+        looks.html = HtmlPictures(html);
+        const QString pdf = folder.filePath(QStringLiteral("printed%1.pdf").arg(++exports));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        EXPECT_EQ(PrintDocumentView(*view, printer), 1);
+        looks.printed = RenderedPage(pdf, QString::fromLatin1(name));
+        return looks;
+    };
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Return);
+    const Looks before = look("roots-printed-before.png");
+    const std::string path = folder.filePath(QStringLiteral("roots.tsy")).toStdString();
+    child->Host().askSaveFileName = [path](const std::string&) { return path; };
+    ASSERT_TRUE(child->SaveAs());
+    ASSERT_TRUE(child->close());
+    QCoreApplication::processEvents();
+    child = app->OpenDocument(QString::fromStdString(path));
+    ASSERT_NE(child, nullptr);
+    view = child->View();
+    view->setFocus();
+    const Looks after = look("roots-printed-after.png");
+
+    ASSERT_EQ(after.shown.size(), before.shown.size());
+    for (size_t k = 0; k < before.shown.size(); ++k) {
+        EXPECT_TRUE(after.shown[k] == before.shown[k]) << "paragraph " << k + 1;
+        EXPECT_EQ(drawtest::FrameGrayPixels(after.shown[k]), 0) << "paragraph " << k + 1;
+    }
+    ASSERT_EQ(after.html.size(), before.html.size());
+    for (size_t k = 0; k < before.html.size(); ++k)
+        EXPECT_TRUE(after.html[k] == before.html[k]) << "picture " << k + 1;
+    if (!before.printed.isNull()) EXPECT_TRUE(after.printed == before.printed);
+
+    // Up from the answer's radicand enters its index: 3 makes it a cube root.
+    SqrtComp* root = Radicals(Line(2)).front();
+    DocPos inRadicand;
+    inRadicand.SetAt(root->GetList(1), 1);
+    view->SelectPosition(inRadicand);
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClicks(view, "3");
+    EXPECT_EQ(shelltest::LineText(*root->GetList(2)), "3");
+    EXPECT_NE(Exported(cmd::kExportLatex, ".tex").find("\\sqrt[3]{2}"), std::string::npos);
     EXPECT_TRUE(messages.empty()) << messages[0].toStdString();
 }
 
@@ -665,7 +742,7 @@ TEST_F(AnswerDisplayTest, CubicsWithoutRationalRootsAreSolved) {
         const char* copied; // null: not compared whole
     } rows[] = {
         {"x^3-3x+1=0", 0,
-         "x = -2 cos(\xCF\x80/9) or x = 2 cos((4 \xCF\x80)/9) or x = 2 cos((2 \xCF\x80)/9)"},
+         "x = -2 cos(\xCF\x80/9) or x = 2 cos(4 \xCF\x80/9) or x = 2 cos(2 \xCF\x80/9)"},
         {"x^3+x+1=0", 2, nullptr},
         {"x^3-2x-5=0", 2, nullptr},
     };
@@ -716,19 +793,19 @@ TEST_F(AnswerDisplayTest, PowersAndMatricesAsTypedAreCalculated) {
              Matrix("1", "2", "3", "4")();
              QTest::keyClicks(view, "^T");
          },
-         "Evaluate", "[[1,3],[2,4]]"},
+         "Evaluate", "{{1, 3}, {2, 4}}"},
         {"a number plus a matrix",
          [this] {
              QTest::keyClicks(view, "2+");
              Matrix("1", "2", "3", "4")();
          },
-         "Evaluate", "[[3,4],[5,6]]"},
+         "Evaluate", "{{3, 4}, {5, 6}}"},
         {"a number minus a matrix",
          [this] {
              QTest::keyClicks(view, "2-");
              Matrix("1", "2", "3", "4")();
          },
-         "Evaluate", "[[1,0],[-1,-2]]"},
+         "Evaluate", "{{1, 0}, {-1, -2}}"},
     };
     StartWithDocument();
     for (const auto& row : rows) {

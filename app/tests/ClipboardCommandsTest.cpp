@@ -241,9 +241,10 @@ TEST_F(ClipboardCommandsTest, SymbolsOfAnotherProgramPasteAsTheyShow) {
 }
 
 // What another program reads of copied mathematics is what the screen shows: each character of
-// the math face and each big operator as its Unicode character (a letter set slanted as the
-// plain letter), the program's text as it is. The private format keeps the document's bytes
-// exactly as they were (each case's bytes as the program has always written them).
+// the math face as its Unicode character (a letter set slanted as the plain letter), the
+// program's text as it is, and a structure as the call that reads back as it (Sum[...]). The
+// private format keeps the document's bytes exactly as they were (each case's bytes as the program
+// has always written them).
 TEST_F(ClipboardCommandsTest, CopiedMathReadsAsShownInThePlatformsText) {
     auto symbols = [&](std::initializer_list<char32_t> shown) {
         for (char32_t glyph : shown)
@@ -286,7 +287,7 @@ TEST_F(ClipboardCommandsTest, CopiedMathReadsAsShownInThePlatformsText) {
              QTest::keyClick(view, Qt::Key_Right);
              type(QStringLiteral("x"));
          },
-         QStringLiteral(u"\u222B x dx"),
+         QStringLiteral("Integrate[x, x]"),
          std::string(kEquation) + "65746e49 2c000000 01000000 6b426863 08000000 0300 01 78"
                                   "01000000 6b426863 08000000 0300 01 78 00000000 00000000"},
         {"sum",
@@ -294,7 +295,7 @@ TEST_F(ClipboardCommandsTest, CopiedMathReadsAsShownInThePlatformsText) {
              run(cmd::kElementSummation);
              type(QStringLiteral("k=1"));
          },
-         QStringLiteral(u"\u2211 k=1"),
+         QStringLiteral("Sum[, k=1]"),
          std::string(kEquation) +
              "206d7553 1a000000 01000000 6b426863 0a000000 0300 03 6b3d31 00000000"},
         // A product comes from the kernel's answers; its sign shares its byte with a capital
@@ -305,7 +306,7 @@ TEST_F(ClipboardCommandsTest, CopiedMathReadsAsShownInThePlatformsText) {
                  *view, OwnedComponent(new ProdComp()), view->GetSelection())));
              type(QStringLiteral("k=1"));
          },
-         QStringLiteral(u"\u220F k=1"),
+         QStringLiteral("Product[, k=1]"),
          std::string(kEquation) +
              "646f7250 1a000000 01000000 6b426863 0a000000 0300 03 6b3d31 00000000"},
         {"partial derivative",
@@ -313,7 +314,7 @@ TEST_F(ClipboardCommandsTest, CopiedMathReadsAsShownInThePlatformsText) {
              run(cmd::kElementPartialDerivative);
              type(QStringLiteral("x"));
          },
-         QStringLiteral(u"\u2202/\u2202 x"),
+         QStringLiteral("D[, x]"),
          std::string(kEquation) +
              "44726170 1e000000 0000000001000100 00006b426863 08000000 0300 01 78"
              "00000000"},

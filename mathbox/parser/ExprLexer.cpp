@@ -3,6 +3,7 @@
 #include "document/CompList.h"
 #include "document/DocumentHost.h"
 #include "document/TextComp.h"
+#include "expr/CalculusNodes.h"
 #include "expr/FunctionNode.h"
 #include "expr/LeafNodes.h"
 #include "expr/LinkString.h"
@@ -48,6 +49,11 @@ CharInfo ReadingOf(uint8_t code, int32_t face) {
                                                                      : kUnreadable;
 }
 
+// Primes after an operand count the order of its derivative, as they do in a superscript: f''
+// is the second derivative of f.
+constexpr int32_t kPrime = 183;
+constexpr int32_t kDoublePrime = 242;
+
 bool IsDigit(int32_t code) {
     return code >= '0' && code <= '9';
 }
@@ -90,6 +96,14 @@ CharInfo ExprLexer::ReadingAt(int32_t position) const {
     return ReadingOf(static_cast<uint8_t>(code), m_source->GetAt(position)->GetStyleId());
 }
 
+int32_t ExprLexer::PrimeOrderAt(int32_t position) const {
+    const int32_t code = CharAt(position);
+    if (code != kPrime && code != kDoublePrime) return 0;
+    // The text faces hold letters at the primes' bytes (the double prime's is o-grave).
+    if (m_source->GetAt(position)->GetStyleId() != kMathFontKind) return 0;
+    return code == kPrime ? 1 : 2;
+}
+
 int32_t ExprLexer::Next(TokenValue& value) {
     value = TokenValue{};
     try {
@@ -112,6 +126,7 @@ int32_t ExprLexer::Read(TokenValue& value) {
 
     const int32_t code = CharAt(m_pos);
     if (code < 0) return ReadBox(m_source->GetAt(m_pos), value);
+    if (PrimeOrderAt(m_pos) > 0) return ReadPrimes(value);
     const CharInfo info = ReadingAt(m_pos);
     if (info.charClass == CC_LETTER) return ReadName(value);
     if (IsDigit(code) || code == '.') return ReadNumber(value);
@@ -184,6 +199,17 @@ int32_t ExprLexer::ReadName(TokenValue& value) {
     }
     value.node = new SymbolNode(where, row);
     return symbol->precedence;
+}
+
+int32_t ExprLexer::ReadPrimes(TokenValue& value) {
+    const int32_t first = m_pos;
+    int32_t order = 0;
+    for (int32_t step; (step = PrimeOrderAt(m_pos)) > 0; ++m_pos)
+        order += step;
+    value.src = Run(first, m_pos);
+    value.node =
+        new DerivativeNode(value.src, std::make_unique<MachineIntegerNode>(value.src, order));
+    return value.node->Precedence();
 }
 
 int32_t ExprLexer::ReadNumber(TokenValue& value) {

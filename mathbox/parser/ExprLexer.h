@@ -85,6 +85,7 @@ private:
     int32_t Read(TokenValue& value);
     int32_t ReadBox(TextComp* box, TokenValue& value);
     int32_t ReadName(TokenValue& value);
+    int32_t ReadPrimes(TokenValue& value);
     int32_t ReadNumber(TokenValue& value);
     int32_t ReadString(TokenValue& value);
     int32_t ReadSign(const CharInfo& info, TokenValue& value);
@@ -94,6 +95,8 @@ private:
     int32_t CharAt(int32_t position) const;
     // What the character at a position reads as, in the face it is shown in.
     CharInfo ReadingAt(int32_t position) const;
+    // 1 for a prime, 2 for a double prime of the math face at `position`, 0 for anything else.
+    int32_t PrimeOrderAt(int32_t position) const;
 
     CompList* m_source = nullptr;
     int32_t m_start = 1;

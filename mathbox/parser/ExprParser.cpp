@@ -2,8 +2,11 @@
 
 #include "document/CompList.h"
 #include "expr/LeafNodes.h"
+#include "expr/symbols/BuiltinNames.h"
 #include "expr/symbols/SymbolTable.h"
 #include "mathbox/parser/ExprGrammar.hpp"
+
+#include <string>
 
 bool ParseFailed = false;
 
@@ -33,4 +36,14 @@ ExprNode* InfixListParser::NullSymbol(CompList& list) {
 
 ExprNode* InfixListParser::NamedSymbol(CompList& list, int32_t from, int32_t to, const char* name) {
     return new SymbolNode(NodeSource(&list, from, to), std::string(name));
+}
+
+NameRole InfixListParser::RoleOfName(std::string_view name) const {
+    const int32_t row = LookupBuiltinName(std::string(name).c_str());
+    const SymbolRow* symbol = row > 0 ? BuiltinSymbol(row) : nullptr;
+    // The token the lexer reads the name as (ExprLexer::ReadName).
+    if (symbol == nullptr || symbol->kind == SymbolKind::kPlain) return NameRole::kPlain;
+    if (symbol->kind == SymbolKind::kFunction || symbol->precedence == token::kFunction)
+        return NameRole::kFunction;
+    return symbol->precedence == token::kLog ? NameRole::kLog : NameRole::kPlain;
 }

@@ -24,4 +24,5 @@ public:
     ExprNode* Parse(CompList& list, int32_t from, int32_t to) override;
     ExprNode* NullSymbol(CompList& list) override;
     ExprNode* NamedSymbol(CompList& list, int32_t from, int32_t to, const char* name) override;
+    NameRole RoleOfName(std::string_view name) const override;
 };

@@ -51,40 +51,40 @@ struct OutputCase {
 
 class BoxContractTest : public BoxTest {};
 
+// The text a box alone copies as: what the infix parser reads back as the same expression,
+// with an empty operand where a script or an operator takes one from its line.
 TEST_F(BoxContractTest, KernelTextAndLatex) {
     const OutputCase cases[] = {
         {"fraction", [] { return Make<FracComp>(Math("n+1"), Math("2")); }, "(n+1)/2",
          "\\frac<{n+1}><{2}>"},
         {"power", [] { return Make<ExpoComp>(Math("2")); }, "^2", "^<{2}>"},
         {"power of a sum", [] { return Make<ExpoComp>(Math("n+1")); }, "^(n+1)", "^<{n+1}>"},
-        {"prime", [] { return Make<ExpoComp>(uint8_t{183}); }, "^\xB7", "'"},
-        {"double prime", [] { return Make<ExpoComp>(uint8_t{242}); }, "^\xF2", "''"},
-        {"subscript", [] { return Make<SubsComp>(Math("i-1")); }, "_(i-1)", "_<{i-1}>"},
-        {"absolute value", [] { return Make<AbsVComp>(Math("x")); }, "| x |",
+        {"prime", [] { return Make<ExpoComp>(uint8_t{183}); }, "\xB7", "'"},
+        {"double prime", [] { return Make<ExpoComp>(uint8_t{242}); }, "\xF2", "''"},
+        {"subscript", [] { return Make<SubsComp>(Math("i-1")); }, "Subscript[, i-1]", "_<{i-1}>"},
+        {"absolute value", [] { return Make<AbsVComp>(Math("x")); }, "Abs[x]",
          "\\left| <x>\\right| "},
         {"brackets", [] { return Make<BracketComp>(Math("x")); }, "[x]", "\\left[ <x>\\right] "},
         {"parentheses", [] { return Make<ParenComp>(Math("x")); }, "(x)", "\\left( <x>\\right) "},
-        {"overbar", [] { return Make<OverComp>(Math("z")); }, "Conjugate(z)", "\\overline<{z}>"},
+        {"overbar", [] { return Make<OverComp>(Math("z")); }, "Conjugate[z]", "\\overline<{z}>"},
         {"placeholder", [] { return Make<MissComp>(); }, "missing", "\\bowtie "},
-        {"square root", [] { return Make<SqrtComp>(Math("x"), Math("")); }, "sqrt(x)",
-         "\\sqrt<{x}>"},
-        {"square root without a slot", [] { return Make<SqrtComp>(Math("x")); }, "sqrt(x)",
+        {"square root", [] { return Make<SqrtComp>(Math("x"), Math("")); }, "Sqrt[x]",
          "\\sqrt<{x}>"},
         {"root with a sum index", [] { return Make<SqrtComp>(Math("x"), Math("n+1")); },
-         "(x)^1/n+1", "\\sqrt[<n+1>]<{x}>"},
-        {"integral", [] { return Make<InteComp>(Math("f"), Math("x")); }, "\xBD f dx",
+         "x^(1/(n+1))", "\\sqrt[<n+1>]<{x}>"},
+        {"integral", [] { return Make<InteComp>(Math("f"), Math("x")); }, "Integrate[f, x]",
          "\\int <f> d <x>"},
         {"integral with only an upper bound",
-         [] { return Make<InteComp>(Math("f"), Math("x"), Math("b"), Math("")); }, "\xBD f dx",
-         "\\int^<{b}> <f> d <x>"},
+         [] { return Make<InteComp>(Math("f"), Math("x"), Math("b"), Math("")); },
+         "Integrate[f, x]", "\\int^<{b}> <f> d <x>"},
         {"definite integral",
-         [] { return Make<InteComp>(Math("f"), Math("x"), Math("b"), Math("a")); }, "\xBD f dx",
-         "\\int_<{a}>^<{b}> <f> d <x>"},
-        {"sum", [] { return Make<SumComp>(Math("n"), Math("i=1")); }, "\xBE i=1",
+         [] { return Make<InteComp>(Math("f"), Math("x"), Math("b"), Math("a")); },
+         "Integrate[f, {x, a, b}]", "\\int_<{a}>^<{b}> <f> d <x>"},
+        {"sum", [] { return Make<SumComp>(Math("n"), Math("i=1")); }, "Sum[, {i, 1, n}]",
          "\\sum_<{i=1}>^<{n}> "},
-        {"product without upper", [] { return Make<ProdComp>(Math(""), Math("k")); }, "\xB8 k",
-         "\\prod_<{k}>^<{}> "},
-        {"limit", [] { return Make<LimitComp>(Math("x")); }, "lim ", "\\lim_<{x}>"},
+        {"product without upper", [] { return Make<ProdComp>(Math(""), Math("k")); },
+         "Product[, k]", "\\prod_<{k}>^<{}> "},
+        {"limit", [] { return Make<LimitComp>(Math("x")); }, "Limit[, x]", "\\lim_<{x}>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,12 +122,13 @@ TEST_F(BoxContractTest, CaretPathsThroughEachStructure) {
         {"fraction", [] { return Make<FracComp>(); }, "12", "21", "2>1 ", "1>2 "},
         {"power", [] { return Make<ExpoComp>(); }, "1", "1", "", ""},
         {"parentheses", [] { return Make<ParenComp>(); }, "1", "1", "", ""},
-        {"radical", [] { return Make<SqrtComp>(); }, "12", "21", "1>2 ", "2>1 "},
-        // The kernel's square root has no index to enter, and its copy has none either; a caret
-        // that stood in it all the same could still leave it downwards.
-        {"square root without a slot", [] { return Make<SqrtComp>(Math("2")); }, "1", "1", "",
-         "2>1 "},
-        {"a copy of it", [] { return Make<SqrtComp>(Math("2"))->Clone(); }, "1", "1", "", "2>1 "},
+        // Steps left and right pass an empty index by; Up from the radicand enters it all the
+        // same, and once it holds something they pass through it.
+        {"square root", [] { return Make<SqrtComp>(); }, "1", "1", "1>2 ", "2>1 "},
+        {"a copy of it", [] { return Make<SqrtComp>(Math("2"), Math(""))->Clone(); }, "1", "1",
+         "1>2 ", "2>1 "},
+        {"root with an index", [] { return Make<SqrtComp>(Math("2"), Math("3")); }, "12", "21",
+         "1>2 ", "2>1 "},
         {"integral", [] { return Make<InteComp>(); }, "1234", "4321", "1>4 3>1 ", "1>3 4>1 "},
         {"sum", [] { return Make<SumComp>(); }, "12", "21", "1>2 ", "2>1 "},
         {"limit", [] { return Make<LimitComp>(); }, "1", "1", "", ""},
@@ -242,8 +243,7 @@ TEST_F(BoxContractTest, StoredRecordsAndReload) {
         {"placeholder", [] { return Make<MissComp>(); }, "Miss", {}},
         {"radical", [] { return Make<SqrtComp>(Math("x"), Math("3")); }, "Sqrt",
          Join({Chars("x"), Chars("3")})},
-        // A square root without an index slot is stored as any radical: files keep their form.
-        {"square root without a slot", [] { return Make<SqrtComp>(Math("x")); }, "Sqrt",
+        {"square root", [] { return Make<SqrtComp>(Math("x"), Math("")); }, "Sqrt",
          Join({Chars("x"), Empty()})},
         {"integral: integrand, variable, upper, lower",
          [] { return Make<InteComp>(Math("f"), Math("x"), Math("b"), Math("a")); }, "Inte",

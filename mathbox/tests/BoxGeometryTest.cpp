@@ -163,16 +163,14 @@ TEST_P(BoxGeometryTest, ParenthesesTakeTheGlyphOrBuildUp) {
 }
 
 TEST_P(BoxGeometryTest, RadicalWithAndWithoutIndex) {
-    // A root made by the person has an index slot as wide as the placeholder while it is
-    // empty; the kernel's square root has no slot at all, and so the least lead-in, u.
+    // An empty index takes no room, and so leaves the sign the least lead-in, u.
     const struct {
         const char* name;
         std::function<OwnedComponent()> make;
         bool emptyIndex;
     } rows[] = {
-        {"an empty index slot", [] { return Make<SqrtComp>(Math("x+1"), Math("")); }, true},
+        {"an empty index", [] { return Make<SqrtComp>(Math("x+1"), Math("")); }, true},
         {"an index", [] { return Make<SqrtComp>(Math("x+1"), Math("3")); }, false},
-        {"a square root without a slot", [] { return Make<SqrtComp>(Math("x+1")); }, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -183,9 +181,7 @@ TEST_P(BoxGeometryTest, RadicalWithAndWithoutIndex) {
         const Rect i = root->GetList(2)->GetBounds();
         const int32_t h = r.bottom - r.top;
         const int32_t iw = std::max(i.right, u);
-        if (row.emptyIndex)
-            EXPECT_EQ(i, root->HasIndexSlot() ? PlaceholderAt(root->GetList(2)->GetSizeLevel())
-                                              : Rect());
+        if (row.emptyIndex) EXPECT_EQ(i, Rect());
         EXPECT_EQ(root->GetList(2)->GetSizeLevel(), root->GetSizeLevel() + 2);
         EXPECT_EQ(root->GetBounds(),
                   Rect(0, std::min(r.bottom - h / 2 - (i.bottom - i.top), r.top - 2 * u),

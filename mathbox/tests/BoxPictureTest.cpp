@@ -1,11 +1,13 @@
 // Every structure, each holding another structure, laid out in text and in an equation and drawn
 // through the real layer into a picture to look at.
 
+#include "mathbox/LayoutRuns.h"
 #include "mathbox/UprightNames.h"
 #include "mathbox/tests/BoxFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,7 +52,8 @@ const std::vector<std::pair<const char*, Maker>>& Outers() {
          [](CompArray in) {
              return Make<InteComp>(std::move(in), Math("x"), Inner(1), Math("0"));
          }},
-        {"sum", [](CompArray in) { return Make<SumComp>(Math("n"), std::move(in)); }},
+        // An empty upper limit: a slot framed on the window only.
+        {"sum", [](CompArray in) { return Make<SumComp>(Math(""), std::move(in)); }},
         {"product", [](CompArray in) { return Make<ProdComp>(Inner(0), std::move(in)); }},
         {"limit", [](CompArray in) { return Make<LimitComp>(std::move(in)); }},
     };
@@ -188,6 +191,138 @@ TEST_F(BoxStrokeTest, OverbarSpansTheContent) {
     EXPECT_TRUE(Ink(o.x + width - 2, y));
     EXPECT_FALSE(Ink(o.x + width / 2, y - 1));
     EXPECT_FALSE(Ink(o.x + width / 2, y + 1));
+}
+
+} // namespace
+
+namespace {
+
+using boxtest::BoxTest;
+using boxtest::Make;
+using boxtest::Math;
+using boxtest::One;
+
+// A list's elements followed by scripts, each a superscript of the given text (a prime for "'").
+CompArray Scripted(std::string_view base, std::vector<std::string_view> scripts) {
+    CompArray list = Math(base);
+    for (std::string_view script : scripts) {
+        if (script == "'")
+            list.Add(Make<ExpoComp>(uint8_t{183}));
+        else if (script.front() == '_')
+            list.Add(Make<SubsComp>(Math(script.substr(1))));
+        else
+            list.Add(Make<ExpoComp>(Math(script)));
+    }
+    return list;
+}
+
+// The brackets a list's runs draw that the list does not hold, as "(3" for an opening one
+// before element 3 and ")5" for a closing one before element 5.
+std::string Fences(const CompList& list) {
+    std::string found;
+    for (const Layout* run : list.GetRuns())
+        if (run->GetTypeTag() == FenceLayout::kTag)
+            found += (static_cast<const FenceLayout*>(run)->IsOpening() ? "(" : ")") +
+                     std::to_string(run->GetStart());
+    return found;
+}
+
+class RaisedPowerTest : public BoxTest {};
+
+// (x^2)^3 and x^(2^3) once drew alike, x with the 2 and the 3 stacked: a power raised again now
+// draws in brackets, in an equation's line and in a structure's list alike, while a power in an
+// exponent draws as it did.
+TEST_F(RaisedPowerTest, APowerRaisedAgainDrawsInBrackets) {
+    const auto exponentWithPower = [] {
+        CompArray list = Math("x");
+        CompArray exponent = Math("2");
+        exponent.Add(Make<ExpoComp>(Math("3")));
+        list.Add(Make<ExpoComp>(std::move(exponent)));
+        return list;
+    };
+    const struct {
+        const char* name;
+        std::function<CompArray()> line;
+        bool inFraction; // the line stands in a fraction's numerator
+        const char* fences;
+    } rows[] = {
+        {"a power of a power",
+         [] {
+             return Scripted("x", {"2", "3"});
+         },
+         false, "(1)3"},
+        {"a power in an exponent", exponentWithPower, false, ""},
+        {"a power of a power after a sign",
+         [] {
+             return Scripted("a+x", {"2", "3"});
+         },
+         false, "(3)5"},
+        {"a power of a power in a numerator",
+         [] {
+             return Scripted("x", {"2", "3"});
+         },
+         true, "(1)3"},
+        {"a power in an exponent in a numerator", exponentWithPower, true, ""},
+        {"a prime of a square",
+         [] {
+             return Scripted("x", {"2", "'"});
+         },
+         false, "(1)3"},
+        {"a square of a prime",
+         [] {
+             return Scripted("f", {"'", "2"});
+         },
+         false, "(1)3"},
+        {"a subscripted power raised again",
+         [] {
+             return Scripted("x", {"_1", "2", "3"});
+         },
+         false, "(1)4"},
+        {"a cube of a cube of a square",
+         [] {
+             return Scripted("x", {"2", "3", "4"});
+         },
+         false, "(1(1)3)4"},
+        {"one power", [] { return Scripted("x", {"2"}); }, false, ""},
+        {"a subscript and a power",
+         [] {
+             return Scripted("x", {"_1", "2"});
+         },
+         false, ""},
+    };
+    std::vector<int32_t> widths;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        view.image.fill(Qt::white);
+        CompList* list = nullptr;
+        if (row.inFraction) {
+            auto* frac =
+                InPara<FracComp>(Make<FracComp>(row.line(), Math("2")), boxtest::kEquation);
+            list = frac->GetList(1);
+        } else {
+            para = layouttest::MakePara(boxtest::kEquation);
+            doc.Add(para.get());
+            list = para->GetList(1);
+            list->InsertArrayAt(row.line(), 1);
+            layouttest::LayOut(*para);
+        }
+        EXPECT_EQ(Fences(*list), row.fences);
+        para->DrawInRect(Rect(0, 0, view.image.width(), view.image.height()));
+        int32_t left = view.image.width();
+        int32_t right = 0;
+        for (int32_t y = 0; y < view.image.height(); ++y)
+            for (int32_t x = 0; x < view.image.width(); ++x)
+                if (!drawtest::IsWhite(view.image, x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        widths.push_back(right - left);
+        EXPECT_TRUE(view.image.save(QString::fromStdString(
+            drawtest::OutputPath(std::string("raised-power-") + row.name + ".png"))));
+    }
+    // The brackets are ink of their own: x^(2^3) is the narrower of the two.
+    EXPECT_GT(widths[0], widths[1]);
+    EXPECT_GT(widths[3], widths[4]);
 }
 
 } // namespace

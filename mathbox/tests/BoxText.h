@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +25,18 @@ namespace boxtest {
 template <typename Box>
 using Owned = std::unique_ptr<Box, ComponentDestroyer>;
 
-inline std::string TextOf(TextComp& box) {
+// What `write` puts out, as a string.
+inline std::string Written(const std::function<void(OutBuffer&)>& write) {
     std::vector<uint8_t> buffer(4096);
     MemoryStream memory(buffer.data(), static_cast<int32_t>(buffer.size()));
     OutBuffer out(memory);
-    box.WriteText(out);
+    write(out);
     out.Flush();
     return std::string(buffer.begin(), buffer.begin() + memory.GetPosition());
+}
+
+inline std::string TextOf(TextComp& box) {
+    return Written([&](OutBuffer& out) { box.WriteText(out); });
 }
 
 inline std::string PlainLatexOf(TextComp& box) {

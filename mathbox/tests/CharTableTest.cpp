@@ -147,4 +147,42 @@ TEST(CharInfoFor, ChoosesTheMapByFontKind) {
         EXPECT_EQ(&CharInfoFor(0xC4, kind), &CharTable[0x80]) << kind;
 }
 
+// The role of a math line's character in an expression, by its byte in the math face.
+TEST(MathRoleOf, SelectedCharacters) {
+    const struct {
+        const char* name;
+        uint8_t byte;
+        MathRole role;
+    } cases[] = {
+        {"blank", ' ', MathRole::kBlank},
+        {"tab", '\t', MathRole::kBlank},
+        {"letter", 'x', MathRole::kLetter},
+        {"capital", 'Q', MathRole::kLetter},
+        {"digit", '7', MathRole::kDigit},
+        {"decimal point", '.', MathRole::kDigit},
+        {"plus", '+', MathRole::kJoin},
+        {"minus", '-', MathRole::kJoin},
+        {"times", '*', MathRole::kJoin},
+        {"comma", ',', MathRole::kJoin},
+        {"equals", '=', MathRole::kJoin},
+        {"less", '<', MathRole::kJoin},
+        {"arrow", 0x9C, MathRole::kJoin},
+        {"plus or minus", 0xB1, MathRole::kJoin},
+        {"less or equal", 0xBA, MathRole::kJoin},
+        {"slash", '/', MathRole::kTight},
+        {"caret", '^', MathRole::kTight},
+        {"parenthesis", '(', MathRole::kOpen},
+        {"bracket", '[', MathRole::kOpen},
+        {"brace", '{', MathRole::kOpen},
+        {"closing parenthesis", ')', MathRole::kClose},
+        {"closing brace", '}', MathRole::kClose},
+        {"alpha", 0xA8, MathRole::kOperand},
+        {"factorial", '!', MathRole::kOperand},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MathRoleOf(c.byte), c.role);
+    }
+}
+
 } // namespace

@@ -284,7 +284,7 @@ TEST_F(ClipboardTest, CutDoUndoRedoRestoresTheBytesAndTheClipboard) {
     ASSERT_TRUE(Run<CutAction>(slotA, viewA, Range(ListPos(A(1), 4), ListPos(A(3), 2))));
     const auto cut = Saved(a);
     EXPECT_EQ(Deep(a), "3:ab[B]{x,y}nd");
-    EXPECT_EQ(port.Text(), "c\r[[p,q],[r,s]]\xDB^2 f/\xDB u\xDB v\re");
+    EXPECT_EQ(port.Text(), "c\rList[{p, q}, {r, s}]D[f, u, v]\re");
     ASSERT_TRUE(slotA.UndoCommand());
     EXPECT_EQ(Saved(a), before);
     EXPECT_EQ(port.Text(), "old");
@@ -379,7 +379,9 @@ TEST_F(ClipboardTest, TextOfOtherProgramsPastesAsParagraphsAndCopiesGoOutAsText)
     EXPECT_EQ(Deep(b), "3:1one | 3:two | 3:three2 | 5:[G2x2]{,,,}[D1]{w,,g}");
 
     ASSERT_TRUE(Run<CopyAction>(slotA, viewA, Range(ListPos(A(1), 1), ListPos(A(3), 4))));
-    EXPECT_EQ(port.Text(), "abx/yc\r[[p,q],[r,s]]\xDB^2 f/\xDB u\xDB v\rend");
+    // As the kernel reads it back: the fraction between two factors in brackets, the matrix
+    // beside another operand as a list of rows.
+    EXPECT_EQ(port.Text(), "ab(x/y)c\rList[{p, q}, {r, s}]D[f, u, v]\rend");
     // After another program takes the clipboard, paste reads its content, not the cache.
     port.TakeOver(TextData("theirs"));
     ASSERT_TRUE(Run<PasteAction>(slotB, viewB, DocRange::Caret(ListPos(B(1), 1))));
@@ -609,7 +611,8 @@ TEST_F(ClipboardTest, LinksAndPicturesTravelThroughThePrivateFormat) {
     const auto* picture = static_cast<const MetaPictComp*>(B(1)->GetAt(2));
     ASSERT_EQ(picture->GetTypeTag(), tags::Metafile);
     EXPECT_EQ(picture->GetSize().height, 4);
-    EXPECT_EQ(port.Text(), "seepicture");
+    // The picture reads as the symbol "picture", a word of its own beside the link's text.
+    EXPECT_EQ(port.Text(), "see picture");
 }
 
 } // namespace

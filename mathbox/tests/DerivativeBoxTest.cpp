@@ -236,9 +236,10 @@ TEST_F(DerivativeBoxTest, LatexAndText) {
         std::string text;
         std::string latex;
     } cases[] = {
-        {"total without order or function", *bare, "d/d x", "\\frac{d }{dx }"},
-        {"second total derivative", *second, "d^2 f/d^2 x", "\\frac{d^{2}f}{dx^{2}}"},
-        {"partial in two variables", *partial, "\xdb^2 f/\xdb x\xdb y",
+        // Without a function the derivative takes the factor after it in its line.
+        {"total without order or function", *bare, "Dt[, x]", "\\frac{d }{dx }"},
+        {"second total derivative", *second, "Dt[f, {x, 2}]", "\\frac{d^{2}f}{dx^{2}}"},
+        {"partial in two variables", *partial, "D[f, x, y]",
          "\\frac{\\partial^{2}f}{\\partial x \\partial y }"},
     };
     for (const auto& c : cases) {

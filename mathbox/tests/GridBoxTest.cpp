@@ -118,15 +118,15 @@ TEST_F(GridBoxTest, EmptyGridHasNoListsAndLaysOutAsItsPadding) {
     EXPECT_EQ(grid->GetBounds(), Rect(0, -4, 8, 4));
     grid->SetOrigin(Point(10, 10));
     EXPECT_EQ(grid->FindAt(Point(12, 10)), grid.get());
-    EXPECT_EQ(TextOf(*grid), "[]");
+    EXPECT_EQ(TextOf(*grid), "{}");
     EXPECT_EQ(LatexOf(*grid), "\\left[ \\begin{array}{}\\end{array}\\right] ");
     auto table = Make<TableBox>(0, 0);
-    EXPECT_EQ(TextOf(*table), "");
+    EXPECT_EQ(TextOf(*table), "{}");
     EXPECT_EQ(LatexOf(*table), "\\begin{tabular}{|} \\hline \\hline \\end{tabular}");
     auto set = Make<EquationSetBox>(0);
-    EXPECT_EQ(TextOf(*set), "{  }");
+    EXPECT_EQ(TextOf(*set), "{}");
     auto split = Make<PiecewiseBox>(0);
-    EXPECT_EQ(TextOf(*split), "{}");
+    EXPECT_EQ(TextOf(*split), "");
 }
 
 TEST_F(GridBoxTest, GeometryOfOneByOneGrids) {
@@ -371,21 +371,24 @@ TEST_F(GridBoxTest, LatexAndText) {
         const char* text;
         const char* latex;
     } cases[] = {
-        {"matrix", *matrix, "[[a,b],[c,d]]",
+        // As the kernel reads each: lists of rows, and If for a piecewise definition.
+        {"matrix", *matrix, "{{a, b}, {c, d}}",
          "\\left[ \\begin{array}{cc}a & b \\\\ c & d\\end{array}\\right] "},
-        {"table", *table, "a\tb\rc\td",
+        {"table", *table, "{{a, b}, {c, d}}",
          "\\begin{tabular}{|c|c|} \\hline $a$ & $b$ \\\\ \\hline $c$ & $d$ \\\\ \\hline "
          "\\end{tabular}"},
-        {"table of one column", *column, "a\rb",
+        {"table of one column", *column, "{{a}, {b}}",
          "\\begin{tabular}{|c|} \\hline $a$ \\\\ \\hline $b$ \\\\ \\hline \\end{tabular}"},
-        {"equation set", *set, "{ a,b }",
+        {"equation set", *set, "{a, b}",
          "\\left\\{ \\begin{array}{c}a \\\\ b\\end{array} \\right\\} "},
-        {"equation set of one row", *one, "{ a }",
+        {"equation set of one row", *one, "{a}",
          "\\left\\{ \\begin{array}{c}a\\end{array} \\right\\} "},
-        {"piecewise", *split, "{a if x>0 , b otherwise}",
+        {"piecewise", *split, "If[x>0, a, b]",
          "\\left\\{ \\begin{array}{ll}a & x>0 \\\\ b & otherwise\\end{array} \\right. "},
-        {"piecewise with a capital", *capital, "{b if Otherwise}", nullptr},
-        {"otherwise beside a box", *withBox, "{ otherwise}", nullptr},
+        {"piecewise with a capital", *capital, "If[Otherwise, b]", nullptr},
+        // Only the characters count: "otherwise" beside a box still reads as otherwise, which
+        // leaves the (empty) value alone.
+        {"otherwise beside a box", *withBox, "", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,7 +430,7 @@ TEST_F(GridBoxTest, TableCollapsesInsideAPlot) {
     EXPECT_TRUE(table->IsCollapsed());
     EXPECT_EQ(table->GetBounds(), Rect(0, -8, 60, 2));
     EXPECT_EQ(LatexOf(*table), "-data-");
-    EXPECT_EQ(TextOf(*table), "a\tb\rc\td") << "the kernel still gets the cells";
+    EXPECT_EQ(TextOf(*table), "{{a, b}, {c, d}}") << "the kernel still gets the cells";
 }
 
 TEST_F(GridBoxTest, KeysOnCellsAndBoundaries) {
@@ -564,7 +567,7 @@ TEST_F(ConversionTest, MatricesConvertByRowsAndTablesByColumns) {
     std::unique_ptr<ExprNode> tree(m->ToExpression());
     Str255 text;
     tree->WriteText(text);
-    EXPECT_EQ(text.View(), "[[a,b],[c,d],[e,f]]") << "a list of rows";
+    EXPECT_EQ(text.View(), "List[{a, b}, {c, d}, {e, f}]") << "a list of rows";
 
     auto* table = new TableBox(2, 3);
     Letter(*table);

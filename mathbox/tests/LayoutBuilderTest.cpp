@@ -223,11 +223,16 @@ TEST_F(LayoutBuilderTest, ALongNumberFillsEachOfItsLines) {
         {"source code, indented 16", ParaStyle::kSourceCode, digits(130), 0, {54, 54, 22}},
         {"lines ending on a run's end", ParaStyle::kParagraph, digits(124), 310, {31, 31, 31, 31}},
         {"a sign before the digits", ParaStyle::kPlainEquation, "-" + digits(100), 0, {56, 45}},
+        // A number too long for any line still starts its own line after an equals sign.
         {"a name and an equals sign before it",
          ParaStyle::kPlainEquation,
          "x=" + digits(100),
          0,
-         {56, 46}},
+         {2, 56, 44}},
+        // Digits after a letter are part of a name, which a line ends before; a name longer
+        // than a line fills its lines as a number does.
+        {"a name's digits", ParaStyle::kPlainEquation, "y+x" + digits(54), 0, {2, 55}},
+        {"a name longer than a line", ParaStyle::kPlainEquation, "x" + digits(70), 0, {56, 15}},
         {"a number after a blank starts its own line",
          ParaStyle::kParagraph,
          "ab " + digits(100),
@@ -261,6 +266,90 @@ TEST_F(LayoutBuilderTest, ALongNumberFillsEachOfItsLines) {
             EXPECT_EQ(lines[k]->GetStart(), next) << "line " << k;
         }
         port.columnWidth = M() + 560;
+    }
+}
+
+// An equation too long for its line breaks between two terms, as late as the line still fits:
+// after a sign that joins them (+ - , = and the other relations), never inside a name or a
+// number, never between a sign and the term it leads, nor inside -> or <=. With no such sign a
+// line ends beside a structure, but never before a script, which stays with its base. The fake
+// port's characters are 10 pixels wide and its boxes 20: the 560-pixel column takes 56
+// characters. In the texts, '#' is a fraction and '^' a superscript box.
+TEST_F(LayoutBuilderTest, AnEquationBreaksBetweenItsTerms) {
+    const auto terms = [](const char* lead, const char* sign, int count) {
+        std::string text;
+        for (int k = 1; k <= count; ++k)
+            text += (k > 1 ? sign : "") + std::string(lead) + std::to_string(k);
+        return text;
+    };
+    const auto repeat = [](const char* piece, int count) {
+        std::string text;
+        for (int k = 0; k < count; ++k)
+            text += piece;
+        return text;
+    };
+    const struct {
+        const char* name;
+        int32_t style;
+        std::string text;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"a sum typed without blanks",
+         ParaStyle::kPlainEquation,
+         terms("x", "+", 60),
+         {"x1+x2+x3+x4+x5+x6+x7+x8+x9+x10+x11+x12+x13+x14+x15+x16+",
+          "x17+x18+x19+x20+x21+x22+x23+x24+x25+x26+x27+x28+x29+x30+",
+          "x31+x32+x33+x34+x35+x36+x37+x38+x39+x40+x41+x42+x43+x44+",
+          "x45+x46+x47+x48+x49+x50+x51+x52+x53+x54+x55+x56+x57+x58+", "x59+x60"}},
+        {"differences in a numbered equation",
+         ParaStyle::kNumberedEquation,
+         terms("y", "-", 30),
+         {"y1-y2-y3-y4-y5-y6-y7-y8-y9-y10-y11-y12-y13-y14-",
+          "y15-y16-y17-y18-y19-y20-y21-y22-y23-y24-y25-y26-", "y27-y28-y29-y30"}},
+        {"a sign that leads its term stays with it",
+         ParaStyle::kPlainEquation,
+         "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab=-c+d",
+         {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzab=", "-c+d"}},
+        {"arrows and relations stay whole",
+         ParaStyle::kPlainEquation,
+         repeat("a->b,", 11) + "c<=d,e",
+         {"a->b,a->b,a->b,a->b,a->b,a->b,a->b,a->b,a->b,a->b,a->b,", "c<=d,e"}},
+        {"relations join terms",
+         ParaStyle::kPlainEquation,
+         repeat("a", 50) + "<" + repeat("b", 10),
+         {repeat("a", 50) + "<", repeat("b", 10)}},
+        {"structures without a sign",
+         ParaStyle::kPlainEquation,
+         repeat("#", 40),
+         {repeat("#", 28), repeat("#", 12)}},
+        {"a script stays with its base",
+         ParaStyle::kPlainEquation,
+         repeat("a^", 30),
+         {repeat("a^", 18), repeat("a^", 12)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        OwnedPara para(new ParaComp(row.style));
+        CompList& list = *para->GetList(1);
+        for (char c : row.text) {
+            if (c == '#')
+                list.Append(new fakes::Box(tags::Fraction));
+            else if (c == '^')
+                list.Append(new fakes::Box(tags::Exponent));
+            else
+                fakes::AppendChars(list, std::string(1, c), para->GetStyle().GetTextFace());
+        }
+        LayOut(*para);
+        const auto lines = LineRuns(*para);
+        std::vector<std::string> shown;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const int32_t from = lines[k]->GetStart();
+            const int32_t to = k + 1 < lines.size() ? lines[k + 1]->GetStart()
+                                                    : static_cast<int32_t>(row.text.size()) + 1;
+            shown.push_back(
+                row.text.substr(static_cast<size_t>(from) - 1, static_cast<size_t>(to - from)));
+        }
+        EXPECT_EQ(shown, row.lines);
     }
 }
 

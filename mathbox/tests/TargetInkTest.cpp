@@ -157,7 +157,6 @@ TEST_F(TargetInkTest, RedrawingTheChangedPartEqualsAFullRedraw) {
 // or a recorded picture they do not, and the slots keep their room everywhere.
 TEST_F(TargetInkTest, EmptySlotFramesShowOnTheWindowOnly) {
     const std::vector<std::pair<const char*, std::function<OwnedComponent()>>> boxes = {
-        {"root index", [] { return Make<SqrtComp>(Math("x+1"), Math("")); }},
         {"integral bounds",
          [] { return Make<InteComp>(Math("f"), Math("x"), Math(""), Math("")); }},
         {"sum bound", [] { return Make<SumComp>(Math(""), Math("k=1")); }},
@@ -188,12 +187,15 @@ TEST_F(TargetInkTest, EmptySlotFramesShowOnTheWindowOnly) {
     }
 }
 
-// A square root the kernel answers has no index slot: nothing is framed even on the window,
-// and the sign's lead-in is no longer than the least an index leaves, u.
-TEST_F(TargetInkTest, ASquareRootWithoutASlotFramesNothing) {
-    auto* root = InPara<SqrtComp>(Make<SqrtComp>(Math("x+1")), boxtest::kEquation);
-    EXPECT_EQ(drawtest::FrameGrayPixels(OnWindow()), 0);
-    EXPECT_GT(drawtest::InkIn(OnWindow(), para->GetFrame()), 50);
+// An empty root index is no slot at all, however the root was made: nothing is framed even on
+// the window, on an image or in a recorded picture the root draws the same, and the sign's
+// lead-in is no longer than the least an index leaves, u.
+TEST_F(TargetInkTest, AnEmptyRootIndexFramesNothing) {
+    auto* root = InPara<SqrtComp>(Make<SqrtComp>(Math("x+1"), Math("")), boxtest::kEquation);
+    const QImage window = OnWindow();
+    EXPECT_EQ(drawtest::FrameGrayPixels(window), 0);
+    EXPECT_GT(drawtest::InkIn(window, para->GetFrame()), 50);
+    EXPECT_EQ(Differences(OnImage(), window), 0);
     EXPECT_EQ(root->GetList(2)->GetBounds(), Rect());
     SizeGuard size(root->GetSizeLevel());
     EXPECT_EQ(root->GetList(1)->GetOrigin().x - root->GetOrigin().x,

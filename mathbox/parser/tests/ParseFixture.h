@@ -110,6 +110,14 @@ inline std::string TreeText(const ExprNode* node) {
     return "<" + DescribeTag(node->TypeTag()) + ">";
 }
 
+// The math face's glyphs of a text, for a box's list.
+inline CompArray Glyphs(std::string_view text) {
+    CompArray array;
+    for (char c : text)
+        array.Add(OwnedComponent(gGlyphSource->GetGlyph(kMathGlyphFace, static_cast<uint8_t>(c))));
+    return array;
+}
+
 // A typed line: characters with boxes among them.
 class Line {
 public:

@@ -7,13 +7,6 @@
 namespace parsetest {
 namespace {
 
-CompArray Glyphs(std::string_view text) {
-    CompArray array;
-    for (char c : text)
-        array.Add(OwnedComponent(gGlyphSource->GetGlyph(kMathGlyphFace, static_cast<uint8_t>(c))));
-    return array;
-}
-
 class RealBoxTest : public ParseTest {
 protected:
     InfixListParser parser;
