@@ -67,12 +67,20 @@ int32_t SqrtComp::IndexWidth(int32_t u) const {
     return std::max(GetList(2)->GetBounds().right, u);
 }
 
+namespace {
+// The room between the radicand and the bar above it. It grows with the radicand, as the sign
+// does, so that each root of a nest stands clear above the one inside it.
+int32_t BarClearance(int32_t u, int32_t h) {
+    return 2 * u + h / 10;
+}
+} // namespace
+
 void SqrtComp::Layout() {
     const Rect r = LayOut(*GetList(1));
     const Rect index = LayOut(*GetList(2));
     const int32_t u = UnitAt(m_sizeLevel);
     const int32_t h = Height(r);
-    const int32_t top = std::min(r.bottom - h / 2 - Height(index), r.top - 2 * u);
+    const int32_t top = std::min(r.bottom - h / 2 - Height(index), r.top - BarClearance(u, h));
     m_bounds = Rect(0, top, IndexWidth(u) + 3 * u / 2 + h / 3 + r.right, r.bottom);
     m_needsLayout = false;
 }
@@ -95,7 +103,7 @@ void SqrtComp::Draw() {
     gDrawPort->MoveTo(Point(m_origin.x, m_origin.y + r.bottom - h / 2));
     gDrawPort->LineBy(IndexWidth(u), 0);
     gDrawPort->LineBy(u / 2 + h / 6, h / 2);
-    gDrawPort->LineBy(h / 6, -h - 2 * u);
+    gDrawPort->LineBy(h / 6, -h - BarClearance(u, h));
     gDrawPort->LineBy(r.right + u, 0);
 }
 
