@@ -183,8 +183,10 @@ TEST_P(BoxGeometryTest, RadicalWithAndWithoutIndex) {
         const int32_t iw = std::max(i.right, u);
         if (row.emptyIndex) EXPECT_EQ(i, Rect());
         EXPECT_EQ(root->GetList(2)->GetSizeLevel(), root->GetSizeLevel() + 2);
+        // The bar clears the radicand by 2u and a tenth of its height, so that nested roots'
+        // bars stand apart.
         EXPECT_EQ(root->GetBounds(),
-                  Rect(0, std::min(r.bottom - h / 2 - (i.bottom - i.top), r.top - 2 * u),
+                  Rect(0, std::min(r.bottom - h / 2 - (i.bottom - i.top), r.top - 2 * u - h / 10),
                        iw + 3 * u / 2 + h / 3 + r.right, r.bottom));
         const Point o = root->GetOrigin();
         EXPECT_EQ(root->GetList(2)->GetOrigin().y, o.y + r.bottom - h / 2 - i.bottom);
