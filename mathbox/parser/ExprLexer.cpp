@@ -44,6 +44,9 @@ CharInfo ReadingOf(uint8_t code, int32_t face) {
     static constexpr CharInfo kLetter{CC_LETTER, "", "", 0, 0};
     if (face == kMathFontKind || code < 0x7F) return CharInfoFor(code, face);
     if (IsTextFontLetter(code)) return kLetter;
+    // The code page's signs of multiplication and division mean what they show.
+    if (code == 0xD7) return CharInfoFor('*', kMathFontKind);
+    if (code == 0xF7) return CharInfoFor('/', kMathFontKind);
     const uint8_t index = TextCharIndex[code];
     return InternalUnicode(index) == platform::Cp1252ToUnicode(code) ? CharTable[index]
                                                                      : kUnreadable;

@@ -83,6 +83,9 @@ TEST_F(ParseTest, TextFaceCharactersReadAsTheyShow) {
         // The kernel gets plus-minus for the index the text face shows it at.
         {"a text face's plus-minus", [](Line& l) { l.Type("a").Text("\xB1").Type("b"); },
          "Plus(a, Times(PM, b))"},
+        {"the text face's times and division signs",
+         [](Line& l) { l.Type("3").Text("\xD7").Type("4").Text("\xF7").Type("x"); },
+         "Divide(Times(3, 4), x)"},
     };
     ExpectTrees(rows);
 
