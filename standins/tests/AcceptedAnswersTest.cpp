@@ -513,10 +513,11 @@ TEST(AcceptedAnswers, NoCalculationRunsPastTheKernelsLimit) {
 }
 
 // The time the person takes to answer the kernel's question does not count against the limit.
+// The limit leaves the calculation itself, a linear equation, room on the busiest machine.
 TEST(AcceptedAnswers, ThePersonsTimeIsNotTheCalculations) {
-    KernelHarness kernel("on TYEvaluate time-limit 1\n");
+    KernelHarness kernel("on TYEvaluate time-limit 3\n");
     kernel.onUserRequest = [](int, const Expr&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
         return x();
     };
     const std::optional<Expr> answer =
