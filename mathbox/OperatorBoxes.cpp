@@ -27,6 +27,12 @@ uint8_t Smaller(uint8_t level, int32_t steps) {
     return static_cast<uint8_t>(level + steps);
 }
 
+// The room between a root's radicand and the bar above it. It grows with the radicand, as the
+// sign does, so that each root of a nest stands clear above the one inside it.
+int32_t BarClearance(int32_t u, int32_t h) {
+    return 2 * u + h / 10;
+}
+
 } // namespace
 
 // --- SqrtComp ---
@@ -66,14 +72,6 @@ void SqrtComp::SetSizeLevel(uint8_t level) {
 int32_t SqrtComp::IndexWidth(int32_t u) const {
     return std::max(GetList(2)->GetBounds().right, u);
 }
-
-namespace {
-// The room between the radicand and the bar above it. It grows with the radicand, as the sign
-// does, so that each root of a nest stands clear above the one inside it.
-int32_t BarClearance(int32_t u, int32_t h) {
-    return 2 * u + h / 10;
-}
-} // namespace
 
 void SqrtComp::Layout() {
     const Rect r = LayOut(*GetList(1));
